@@ -46,7 +46,9 @@ void coursePagesWiring(ContainerWiring& wiring) {
             return new PublicCheckinsPage(container);
         })));
     wiring.addOverride(courseCheckinTileHookProvider.overrideWithValue(std::make_shared<CourseCheckinTileHook>(
-        [](ProviderContainer&, const Json& definition) -> QWidget* { return new CourseCheckinTile(definition); })));
+        [](ProviderContainer&, const CourseCheckin& definition) -> QWidget* {
+            return new CourseCheckinTile(definition.json());
+        })));
     // A finished check-in refreshes the course views it changes.
     wiring.addOverride(checkinSubmissionRefreshProvider.overrideWith([](Ref& ref) {
         ProviderContainer* container = &ref.container();

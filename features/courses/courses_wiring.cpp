@@ -16,7 +16,7 @@ QCoro::Task<> refreshPracticeSection(QWidget*, ProviderContainer& container) {
     container.invalidate(myCoursesProvider);
     courseOverviewProvider.invalidateAll(container);
     container.invalidate(globalCheckinsProvider);
-    const std::shared_ptr<CourseRead> courses = container.read(myCoursesProvider);
+    const std::shared_ptr<CoursesRead> courses = container.read(myCoursesProvider);
     auto settling = courses->settled();
     co_await std::move(settling);
 }

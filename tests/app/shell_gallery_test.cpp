@@ -9,8 +9,6 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/courses/application/courses_providers.h"
-#include "features/courses/domain/course_rules.h"
-#include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "features/profile/application/invitation_providers.h"
 #include "features/profile/application/service_points_provider.h"
@@ -55,13 +53,12 @@ bool readsSettled(ProviderContainer& container, const QString& path) {
     }
     if (path == QLatin1String("/practice/credits")) {
         // The courses and the credit summary of each one the overview shows.
-        const AsyncValue<Json> courses = container.read(myCoursesProvider)->state();
+        const AsyncValue<std::vector<Course>> courses = container.read(myCoursesProvider)->state();
         if (courses.isLoading() || !courses.hasValue()) {
             return false;
         }
-        for (const Json& course : *courses.valueOrNull()) {
-            if (CourseAccess::canEnterCourse(course) &&
-                container.read(courseCreditsProvider(courseIdOf(course, "courseId")))->state().isLoading()) {
+        for (const Course& course : *courses.valueOrNull()) {
+            if (course.canOpen() && container.read(courseCreditsProvider(course.id()))->state().isLoading()) {
                 return false;
             }
         }

@@ -65,7 +65,7 @@ QCoro::Task<> AiFeedbackController::load() {
             }
             QString complaint = state().complaint;
             if (!state().draftRead) {
-                auto draftRead = repository->documents()->get(courseServiceJournal::feedbackDrafts, key());
+                auto draftRead = repository->draft(courseServiceJournal::feedbackDrafts, key());
                 const std::optional<Json> draft = co_await std::move(draftRead);
                 if (!self) {
                     co_return;
@@ -161,7 +161,7 @@ QCoro::Task<> AiFeedbackController::send(bool recover) {
         if (!self) {
             co_return;
         }
-        auto draftRead = repository->documents()->get(courseServiceJournal::feedbackDrafts, draftKey);
+        auto draftRead = repository->draft(courseServiceJournal::feedbackDrafts, draftKey);
         const std::optional<Json> draft = co_await std::move(draftRead);
         if (!self) {
             co_return;
@@ -184,7 +184,7 @@ QCoro::Task<> AiFeedbackController::send(bool recover) {
             answer = co_await std::move(sending);
         }
         if (draft) {
-            auto removing = repository->documents()->deleteIfUnchanged(courseServiceJournal::feedbackDrafts, draftKey, *draft);
+            auto removing = repository->dropDraft(courseServiceJournal::feedbackDrafts, draftKey, *draft);
             co_await std::move(removing);
         }
         if (!self) {

@@ -69,7 +69,7 @@ std::shared_ptr<TeamSummariesRead> teamSummariesRead(Ref& ref, const std::shared
                                                      const QString& cacheKey, Read read) {
     const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
     const QString baseUrl = client->httpClient()->options().baseUrl;
-    const QString userId = repository->api().userId();
+    const QString userId = repository->userId();
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<TeamSummariesRead>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });

@@ -15,31 +15,29 @@
 namespace verdane {
 namespace {
 
-QCoro::Task<Json> readCourseSummary(std::shared_ptr<CourseServiceRepository> repository, QString summaryId) {
-    const UserApi api = repository->api();
-    auto reading = api.get(QStringLiteral("/course-summaries/") + apiPathSegment(summaryId));
-    const Json data = co_await std::move(reading);
-    Json summary = objectJson(data);
+QCoro::Task<CourseSummary> readCourseSummary(std::shared_ptr<CourseServiceRepository> repository, QString summaryId) {
+    auto reading = repository->courseSummary(summaryId);
+    Json summary = co_await std::move(reading);
     const bool sameId = summary.value("summaryId", Json()) == Json(json::toStd(summaryId));
     const bool hasContent = summary.contains("content") && summary["content"].is_string();
     if (!sameId || !summaryIsPublished(summary) || !hasContent) {
         throw UserApiException(QStringLiteral("总结尚未发布，暂不可读取"));
     }
-    co_return summary;
+    co_return CourseSummary::fromJson(summary);
 }
 
 // Every page of "/course-summaries" through the courses repository's walk,
 // the published ones kept in the service's order.
-QCoro::Task<std::vector<Json>> readCourseSummaries(std::shared_ptr<CoursePagedLists> courses) {
+QCoro::Task<std::vector<CourseSummary>> readCourseSummaries(std::shared_ptr<CoursePagedLists> courses) {
     if (!courses) {
         throw UserApiException(QStringLiteral("请先登录"));
     }
     auto reading = courses->allPages(QStringLiteral("/course-summaries"), QStringLiteral("summaryId"));
     const Json items = co_await std::move(reading);
-    std::vector<Json> summaries;
+    std::vector<CourseSummary> summaries;
     for (const Json& item : items) {
         if (summaryIsPublished(item)) {
-            summaries.push_back(item);
+            summaries.push_back(CourseSummary::fromJson(item));
         }
     }
     co_return summaries;
@@ -55,7 +53,7 @@ const Provider<CourseSummariesRead> courseSummariesProvider{
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
         const std::shared_ptr<CoursePagedLists> courses = ref.watch(coursePagedListsProvider);
         const QString baseUrl = courseSummaryBaseUrl(ref);
-        const QString userId = repository->api().userId();
+        const QString userId = repository->userId();
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
         auto handle = std::make_shared<CourseSummariesRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
@@ -70,7 +68,7 @@ const ProviderFamily<CourseSummaryRead, QString> courseSummaryProvider{
     [](Ref& ref, const QString& summaryId) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
         const QString baseUrl = courseSummaryBaseUrl(ref);
-        const QString userId = repository->api().userId();
+        const QString userId = repository->userId();
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
         auto handle = std::make_shared<CourseSummaryRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
@@ -88,10 +86,10 @@ CourseSummaryFavorites::CourseSummaryFavorites(std::shared_ptr<CourseServiceRepo
 
 QCoro::Task<> CourseSummaryFavorites::load() {
     const auto self = guardOf(this);
-    const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
+    const std::shared_ptr<CourseServiceRepository> repository = repository_;
     std::optional<AsyncValue<QSet<QString>>> outcome;
     try {
-        auto listing = documents->list(collection_);
+        auto listing = repository->favorites(collection_);
         const std::vector<Json> favorites = co_await std::move(listing);
         QSet<QString> ids;
         for (const Json& favorite : favorites) {
@@ -109,14 +107,9 @@ QCoro::Task<> CourseSummaryFavorites::load() {
 }
 
 QCoro::Task<> CourseSummaryFavorites::set(QString summaryId, bool favorite) {
-    const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
-    if (favorite) {
-        auto storing = documents->put(collection_, summaryId, Json{{"summaryId", json::toStd(summaryId)}});
-        co_await std::move(storing);
-    } else {
-        auto removing = documents->remove(collection_, summaryId);
-        co_await std::move(removing);
-    }
+    const std::shared_ptr<CourseServiceRepository> repository = repository_;
+    auto writing = repository->setFavorite(collection_, std::move(summaryId), favorite);
+    co_await std::move(writing);
 }
 
 const Provider<CourseSummaryFavorites> courseSummaryFavoritesProvider{
@@ -168,8 +161,7 @@ const ProviderFamily<CourseSummaryImageRead, QString> courseSummaryImageProvider
         const std::optional<Json> pair = json::parse(key);
         const QString imageId = pair ? json::toQt((*pair)[0].get<std::string>()) : QString();
         const QString summaryId = pair ? json::toQt((*pair)[1].get<std::string>()) : QString();
-        auto store = std::make_shared<CourseSummaryImageStore>(repository->api(), courseSummaryBaseUrl(ref),
-                                                               QDir::tempPath());
+        std::shared_ptr<CourseSummaryImageStore> store = repository->summaryImages(courseSummaryBaseUrl(ref), QDir::tempPath());
         auto read = std::make_shared<CourseSummaryImageRead>();
         read->load(std::move(store), summaryId, imageId).then([] {});
         return read;

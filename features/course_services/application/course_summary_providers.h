@@ -6,6 +6,7 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "core/network/snapshots/cache_first.h"
+#include "features/course_services/domain/course_summary.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,11 +22,11 @@ class CancelToken;
 class CourseServiceRepository;
 class CourseSummaryImageStore;
 
-using CourseSummariesRead = CacheFirstHandle<std::vector<Json>>;
+using CourseSummariesRead = CacheFirstHandle<std::vector<CourseSummary>>;
 // The published summaries of the user in the service's order, cache-first under "course-summaries".
 extern const Provider<CourseSummariesRead> courseSummariesProvider;
 
-using CourseSummaryRead = CacheFirstHandle<Json>;
+using CourseSummaryRead = CacheFirstHandle<CourseSummary>;
 // A published summary by its id, cache-first under "course-summary:" + id.
 extern const ProviderFamily<CourseSummaryRead, QString> courseSummaryProvider;
 

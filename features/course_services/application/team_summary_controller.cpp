@@ -158,7 +158,7 @@ QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
             throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
         }
         const QString key = teamSummaryKey(*summaryId, *termId);
-        auto draftRead = repository->documents()->get(courseServiceJournal::summaryDrafts, key);
+        auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
         const std::optional<Json> draft = co_await std::move(draftRead);
         auto pendingRead = repository->pending(key);
         const std::optional<Json> pending = co_await std::move(pendingRead);
@@ -238,7 +238,7 @@ QCoro::Task<> TeamSummaryController::fallBackToDraft() {
     }
     try {
         const QString key = teamSummaryKey(*summaryId, *termId);
-        auto draftRead = repository->documents()->get(courseServiceJournal::summaryDrafts, key);
+        auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
         const std::optional<Json> draft = co_await std::move(draftRead);
         auto pendingRead = repository->pending(key);
         const std::optional<Json> pending = co_await std::move(pendingRead);
@@ -326,7 +326,7 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
         if (!self) {
             co_return;
         }
-        auto draftRead = repository->documents()->get(courseServiceJournal::summaryDrafts, key);
+        auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
         const std::optional<Json> draft = co_await std::move(draftRead);
         if (!self) {
             co_return;
@@ -343,7 +343,7 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
         auto sending = repository->sendSummary(*summaryId, *termId, std::move(body));
         Json answer = co_await std::move(sending);
         if (draft) {
-            auto removing = repository->documents()->deleteIfUnchanged(courseServiceJournal::summaryDrafts, key, *draft);
+            auto removing = repository->dropDraft(courseServiceJournal::summaryDrafts, key, *draft);
             co_await std::move(removing);
         }
         if (!self) {
@@ -399,12 +399,12 @@ QCoro::Task<> TeamSummaryController::recover() {
     try {
         auto waiting = drafts_.settled();
         co_await std::move(waiting);
-        auto draftRead = repository->documents()->get(courseServiceJournal::summaryDrafts, key);
+        auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
         const std::optional<Json> draft = co_await std::move(draftRead);
         auto replaying = repository->recover(key);
         Json answer = co_await std::move(replaying);
         if (draft) {
-            auto removing = repository->documents()->deleteIfUnchanged(courseServiceJournal::summaryDrafts, key, *draft);
+            auto removing = repository->dropDraft(courseServiceJournal::summaryDrafts, key, *draft);
             co_await std::move(removing);
         }
         if (!self) {

@@ -3,6 +3,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_path_segment.h"
+#include "features/course_services/infrastructure/course_summary_image_store.h"
 #include "features/course_services/domain/course_service_journal.h"
 
 namespace verdane {
@@ -25,6 +26,46 @@ QCoro::Task<Json> CourseServiceRepository::points() const {
     auto reading = api.get(QStringLiteral("/service-points"));
     const Json data = co_await std::move(reading);
     co_return objectJson(data);
+}
+
+QCoro::Task<Json> CourseServiceRepository::courseSummary(QString summaryId) const {
+    const UserApi api = api_;
+    auto reading = api.get(QStringLiteral("/course-summaries/") + apiPathSegment(summaryId));
+    const Json data = co_await std::move(reading);
+    co_return objectJson(data);
+}
+
+std::shared_ptr<CourseSummaryImageStore> CourseServiceRepository::summaryImages(QString baseUrl, QString root) const {
+    return std::make_shared<CourseSummaryImageStore>(api_, std::move(baseUrl), std::move(root));
+}
+
+QCoro::Task<std::optional<Json>> CourseServiceRepository::draft(QString collection, QString key) const {
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto reading = documents->get(collection, key);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<bool> CourseServiceRepository::dropDraft(QString collection, QString key, Json draft) const {
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto removing = documents->deleteIfUnchanged(collection, key, std::move(draft));
+    co_return co_await std::move(removing);
+}
+
+QCoro::Task<std::vector<Json>> CourseServiceRepository::favorites(QString collection) const {
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    auto listing = documents->list(collection);
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<> CourseServiceRepository::setFavorite(QString collection, QString summaryId, bool favorite) const {
+    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    if (favorite) {
+        auto storing = documents->put(collection, summaryId, Json{{"summaryId", json::toStd(summaryId)}});
+        co_await std::move(storing);
+    } else {
+        auto removing = documents->remove(collection, summaryId);
+        co_await std::move(removing);
+    }
 }
 
 QCoro::Task<Json> CourseServiceRepository::page(QString path, int number) const {

@@ -18,13 +18,16 @@
 
 namespace verdane {
 
+class CourseSummaryImageStore;
+
 class CourseServiceRepository {
 public:
     static constexpr int pageSize = 20;
 
     CourseServiceRepository(UserApi api, std::shared_ptr<AccountDocumentStore> documents);
 
-    const UserApi& api() const { return api_; }
+    // The account the repository acts for.
+    const QString& userId() const { return api_.userId(); }
     const std::shared_ptr<AccountDocumentStore>& documents() const { return documents_; }
     const PendingOperationStore& journal() const { return journal_; }
 
@@ -36,6 +39,19 @@ public:
     QCoro::Task<Json> target(std::optional<QString> conversationId, std::optional<QString> invocationId) const;
     QCoro::Task<Json> feedbacks(int page) const;
     QCoro::Task<Json> feedback(QString caseId) const;
+    // A published course summary as the service gives it (an object).
+    QCoro::Task<Json> courseSummary(QString summaryId) const;
+    // The report images of the summaries, kept on disk under `root`.
+    std::shared_ptr<CourseSummaryImageStore> summaryImages(QString baseUrl, QString root) const;
+
+    // The device draft of an editor (a team summary's or a complaint's) under
+    // `collection`; the drop leaves a draft that changed since `draft` was read.
+    QCoro::Task<std::optional<Json>> draft(QString collection, QString key) const;
+    QCoro::Task<bool> dropDraft(QString collection, QString key, Json draft) const;
+
+    // The favourite summaries of this device under `collection`.
+    QCoro::Task<std::vector<Json>> favorites(QString collection) const;
+    QCoro::Task<> setFavorite(QString collection, QString summaryId, bool favorite) const;
 
     // `body` holds expectedVersion, action and answers.
     QCoro::Task<Json> sendSummary(qint64 summaryId, qint64 termId, Json body) const;

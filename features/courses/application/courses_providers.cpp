@@ -15,30 +15,36 @@ namespace verdane {
 namespace {
 
 // The repository a read runs on; signed out there is none.
-QCoro::Task<Json> courseSignedOut() {
+template <typename T>
+[[noreturn]] T courseSignedOutFailure() {
     throw UserApiException(QStringLiteral("请先登录"));
-    co_return Json();
 }
 
-template <typename Read>
-std::shared_ptr<CourseRead> courseCacheFirst(Ref& ref, QString snapshotKey, Read read) {
+template <typename T = Json>
+QCoro::Task<T> courseSignedOut() {
+    co_return courseSignedOutFailure<T>();
+}
+
+template <typename T = Json, typename Read>
+std::shared_ptr<CacheFirstHandle<T>> courseCacheFirst(Ref& ref, QString snapshotKey, Read read) {
     const std::shared_ptr<CoursesRepository> repository = ref.watch(coursesRepositoryProvider);
     const QString userId = *ref.watch(currentUserIdProvider);
     const QString baseUrl = ref.read(apiClientProvider)->httpClient()->options().baseUrl;
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
-    auto handle = std::make_shared<CourseRead>(
+    auto handle = std::make_shared<CacheFirstHandle<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
     handle->load(std::move(snapshotKey), [repository, read] {
-              return repository ? read(*repository) : courseSignedOut();
+              return repository ? read(*repository) : courseSignedOut<T>();
           }).then([] {});
     ref.onDispose([handle] { handle->dispose(); });
     return handle;
 }
 
-QCoro::Task<> publishCourseLiveRead(std::shared_ptr<CourseLiveRead> read, QCoro::Task<Json> task) {
+template <typename T>
+QCoro::Task<> publishCourseLiveRead(std::shared_ptr<CourseLiveRead<T>> read, QCoro::Task<T> task) {
     const auto self = guardOf(read.get());
-    auto guarded = AsyncValue<Json>::guard(std::move(task));
-    AsyncValue<Json> outcome = co_await std::move(guarded);
+    auto guarded = AsyncValue<T>::guard(std::move(task));
+    AsyncValue<T> outcome = co_await std::move(guarded);
     if (self) {
         self->publish(std::move(outcome));
     }
@@ -78,12 +84,12 @@ const Provider<CoursePagedLists> coursePagedListsProvider{
     "coursePagedListsProvider",
     [](Ref& ref) -> std::shared_ptr<CoursePagedLists> { return ref.watch(coursesRepositoryProvider); }};
 
-const Provider<CourseRead> myCoursesProvider{"myCoursesProvider", [](Ref& ref) {
-    return courseCacheFirst(ref, QStringLiteral("courses"), [](const CoursesRepository& r) { return r.courses(); });
+const Provider<CoursesRead> myCoursesProvider{"myCoursesProvider", [](Ref& ref) {
+    return courseCacheFirst<std::vector<Course>>(ref, QStringLiteral("courses"), [](const CoursesRepository& r) { return r.courses(); });
 }};
 
-const Provider<CourseRead> currentCourseTermsProvider{"currentCourseTermsProvider", [](Ref& ref) {
-    return courseCacheFirst(ref, QStringLiteral("current-terms"),
+const Provider<CourseTermsRead> currentCourseTermsProvider{"currentCourseTermsProvider", [](Ref& ref) {
+    return courseCacheFirst<std::vector<CourseTerm>>(ref, QStringLiteral("current-terms"),
                             [](const CoursesRepository& r) { return r.currentTerms(); });
 }};
 
@@ -99,76 +105,69 @@ const ResettableProviderFamily<CourseRead, qint64> courseOverviewProvider{
     },
     Lifetime::keepAlive};
 
-const ResettableProviderFamily<CourseRead, qint64> courseStagesProvider{
+const ResettableProviderFamily<CourseStagesRead, qint64> courseStagesProvider{
     "courseStagesProvider",
     [](Ref& ref, const qint64& courseId) {
-        return courseCacheFirst(ref, QStringLiteral("stages:%1").arg(courseId),
+        return courseCacheFirst<std::vector<CourseStage>>(ref, QStringLiteral("stages:%1").arg(courseId),
                                 [courseId](const CoursesRepository& r) { return r.stages(courseId); });
     },
     Lifetime::keepAlive};
 
-const ResettableProviderFamily<CourseRead, CourseStageKey> courseTermsProvider{
+const ResettableProviderFamily<CourseTermsRead, CourseStageKey> courseTermsProvider{
     "courseTermsProvider",
     [](Ref& ref, const CourseStageKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("terms:") + familyKeyText(key),
+        return courseCacheFirst<std::vector<CourseTerm>>(ref, QStringLiteral("terms:") + familyKeyText(key),
                                 [key](const CoursesRepository& r) { return r.terms(key.courseId, key.stageId); });
     },
     Lifetime::keepAlive};
 
-const ResettableProviderFamily<CourseRead, CourseTermKey> courseTermOverviewProvider{
+const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> courseTermOverviewProvider{
     "courseTermOverviewProvider",
     [](Ref& ref, const CourseTermKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("term:") + familyKeyText(key), [key](const CoursesRepository& r) {
+        return courseCacheFirst<CourseTermOverview>(ref, QStringLiteral("term:") + familyKeyText(key), [key](const CoursesRepository& r) {
             return r.termOverview(key.courseId, key.stageId, key.termId);
         });
     },
     Lifetime::keepAlive};
 
-const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider{
+const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider{
     "courseCreditsProvider", [](Ref& ref, const qint64& courseId) {
-        return courseCacheFirst(ref, QStringLiteral("credits:%1").arg(courseId),
+        return courseCacheFirst<CourseCredits>(ref, QStringLiteral("credits:%1").arg(courseId),
                                 [courseId](const CoursesRepository& r) { return r.credits(courseId); });
     }};
 
-const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider{
+const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider{
     "courseCreditAssignmentProvider", [](Ref& ref, const CourseAssignmentKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("assignment:") + familyKeyText(key),
+        return courseCacheFirst<CourseCreditAssignment>(ref, QStringLiteral("assignment:") + familyKeyText(key),
                                 [key](const CoursesRepository& r) { return r.assignment(key.courseId, key.assignmentId); });
     }};
 
-const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider{
+const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> courseSubmissionProvider{
     "courseSubmissionProvider", [](Ref& ref, const CourseSubmissionKey& key) {
-        return courseCacheFirst(ref, QStringLiteral("submission:") + familyKeyText(key),
+        return courseCacheFirst<CourseSubmission>(ref, QStringLiteral("submission:") + familyKeyText(key),
                                 [key](const CoursesRepository& r) { return r.submission(key.courseId, key.submissionId); });
     }};
 
-const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider{
+const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> courseComparisonProvider{
     "courseComparisonProvider", [](Ref& ref, const CourseComparisonKey& key) {
         const std::shared_ptr<CoursesRepository> repository = ref.watch(coursesRepositoryProvider);
-        auto read = std::make_shared<CourseLiveRead>();
+        auto read = std::make_shared<CourseComparisonRead>();
         publishCourseLiveRead(read, repository ? repository->comparison(key.courseId, key.left, key.right)
-                                               : courseSignedOut())
+                                               : courseSignedOut<CourseComparison>())
             .then([] {});
         return read;
     }};
 
-QCoro::Task<Json> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
-                                        qint64 stageId, qint64 termId) {
+QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository,
+                                                                  qint64 courseId, qint64 stageId, qint64 termId) {
     auto reading = repository->termSubmissions(courseId, stageId, termId);
-    co_return co_await std::move(reading);
+    const Json items = co_await std::move(reading);
+    co_return courseEntities<CourseSubmission>(items);
 }
 
-QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
-    const UserApi api = repository->api();
-    auto reading = api.get(QStringLiteral("/credits/logs"),
-                           {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("20")}});
-    const Json data = co_await std::move(reading);
-    const Json answer = objectJson(data);
-    Json items = Json::array();
-    for (const Json& item : objectList(answer.value("content", Json()))) {
-        items.push_back(item);
-    }
-    co_return Json{{"items", items}, {"last", answer.value("last", Json()) != false}};
+QCoro::Task<CourseCreditLogPage> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {
+    auto reading = repository->creditLogPage(page);
+    co_return co_await std::move(reading);
 }
 
 void refreshPracticeSubmissionViews(ProviderContainer& container, std::optional<qint64> courseId,

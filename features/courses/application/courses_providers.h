@@ -1,7 +1,7 @@
 #pragma once
 // The course programme's entries of the container: the repository of the
 // signed-in account at the current server (none when signed out) and its
-// cache-first reads. A read's entry is a CacheFirstHandle<Json>: the stored
+// cache-first reads. A read's entry is a CacheFirstHandle: the stored
 // answer of its key shows at once, the live read replaces it.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
@@ -9,11 +9,13 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "core/network/snapshots/cache_first.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -21,13 +23,22 @@ class CoursePagedLists;
 class CoursesRepository;
 
 using CourseRead = CacheFirstHandle<Json>;
+using CoursesRead = CacheFirstHandle<std::vector<Course>>;
+using CourseStagesRead = CacheFirstHandle<std::vector<CourseStage>>;
+using CourseTermsRead = CacheFirstHandle<std::vector<CourseTerm>>;
+using CourseTermOverviewRead = CacheFirstHandle<CourseTermOverview>;
+using CourseCreditsRead = CacheFirstHandle<CourseCredits>;
+using CourseSubmissionRead = CacheFirstHandle<CourseSubmission>;
+using CourseCreditAssignmentRead = CacheFirstHandle<CourseCreditAssignment>;
 
 // A read that is never cached: loading, then the value or the failure.
-class CourseLiveRead : public StateNotifier<AsyncValue<Json>> {
+template <typename T>
+class CourseLiveRead : public StateNotifier<AsyncValue<T>> {
 public:
-    CourseLiveRead() : StateNotifier(AsyncValue<Json>::loading()) {}
-    void publish(AsyncValue<Json> value) { setState(std::move(value)); }
+    CourseLiveRead() : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading()) {}
+    void publish(AsyncValue<T> value) { this->setState(std::move(value)); }
 };
+using CourseComparisonRead = CourseLiveRead<CourseComparison>;
 
 struct CourseStageKey {
     qint64 courseId = 0;
@@ -63,25 +74,24 @@ extern const Provider<CoursesRepository> coursesRepositoryProvider;
 // The same repository for the features that walk a paged list of the programme.
 extern const Provider<CoursePagedLists> coursePagedListsProvider;
 
-extern const Provider<CourseRead> myCoursesProvider;
-extern const Provider<CourseRead> currentCourseTermsProvider;
+extern const Provider<CoursesRead> myCoursesProvider;
+extern const Provider<CourseTermsRead> currentCourseTermsProvider;
 extern const Provider<CourseRead> globalCheckinsProvider;
 extern const ResettableProviderFamily<CourseRead, qint64> courseOverviewProvider;
-extern const ResettableProviderFamily<CourseRead, qint64> courseStagesProvider;
-extern const ResettableProviderFamily<CourseRead, CourseStageKey> courseTermsProvider;
-extern const ResettableProviderFamily<CourseRead, CourseTermKey> courseTermOverviewProvider;
-extern const ResettableProviderFamily<CourseRead, qint64> courseCreditsProvider;
-extern const ResettableProviderFamily<CourseRead, CourseAssignmentKey> courseCreditAssignmentProvider;
-extern const ResettableProviderFamily<CourseRead, CourseSubmissionKey> courseSubmissionProvider;
-extern const ResettableProviderFamily<CourseLiveRead, CourseComparisonKey> courseComparisonProvider;
+extern const ResettableProviderFamily<CourseStagesRead, qint64> courseStagesProvider;
+extern const ResettableProviderFamily<CourseTermsRead, CourseStageKey> courseTermsProvider;
+extern const ResettableProviderFamily<CourseTermOverviewRead, CourseTermKey> courseTermOverviewProvider;
+extern const ResettableProviderFamily<CourseCreditsRead, qint64> courseCreditsProvider;
+extern const ResettableProviderFamily<CourseCreditAssignmentRead, CourseAssignmentKey> courseCreditAssignmentProvider;
+extern const ResettableProviderFamily<CourseSubmissionRead, CourseSubmissionKey> courseSubmissionProvider;
+extern const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> courseComparisonProvider;
 
 // Every submission of a term, read afresh (the term history page).
-QCoro::Task<Json> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
+QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository, qint64 courseId,
                                         qint64 stageId, qint64 termId);
 
-// One page (from 1) of the credit ledger: {"items": [...], "last": bool}; the
-// page is the last unless "last" is exactly false.
-QCoro::Task<Json> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
+// One page (from 1) of the credit ledger; the page is the last unless "last" is exactly false.
+QCoro::Task<CourseCreditLogPage> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page);
 
 // Invalidates what a confirmed submission (no check-in id) or a finished
 // check-in changes, and the course's own reads when a course id is given.

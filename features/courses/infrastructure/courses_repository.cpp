@@ -267,9 +267,17 @@ QCoro::Task<Json> CoursesRepository::getList(QString path, Json query) const {
     co_return arrayOf(objectList(data));
 }
 
-QCoro::Task<Json> CoursesRepository::courses() const { return getList(QStringLiteral("/courses/catalog"), withHistory()); }
+QCoro::Task<std::vector<Course>> CoursesRepository::courses() const {
+    auto reading = getList(QStringLiteral("/courses/catalog"), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<Course>(list);
+}
 
-QCoro::Task<Json> CoursesRepository::currentTerms() const { return getList(QStringLiteral("/courses/current-terms")); }
+QCoro::Task<std::vector<CourseTerm>> CoursesRepository::currentTerms() const {
+    auto reading = getList(QStringLiteral("/courses/current-terms"));
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseTerm>(list);
+}
 
 QCoro::Task<Json> CoursesRepository::checkins() const { return getList(QStringLiteral("/checkins")); }
 
@@ -279,15 +287,19 @@ QCoro::Task<Json> CoursesRepository::overview(qint64 courseId) const {
     co_return objectJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::stages(qint64 courseId) const {
-    return getList(coursePath(courseId) + QStringLiteral("/stages/catalog"), withHistory());
+QCoro::Task<std::vector<CourseStage>> CoursesRepository::stages(qint64 courseId) const {
+    auto reading = getList(coursePath(courseId) + QStringLiteral("/stages/catalog"), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseStage>(list);
 }
 
-QCoro::Task<Json> CoursesRepository::terms(qint64 courseId, qint64 stageId) const {
-    return getList(coursePath(courseId) + QStringLiteral("/stages/%1/terms").arg(stageId), withHistory());
+QCoro::Task<std::vector<CourseTerm>> CoursesRepository::terms(qint64 courseId, qint64 stageId) const {
+    auto reading = getList(coursePath(courseId) + QStringLiteral("/stages/%1/terms").arg(stageId), withHistory());
+    const Json list = co_await std::move(reading);
+    co_return courseEntities<CourseTerm>(list);
 }
 
-QCoro::Task<Json> CoursesRepository::termOverview(qint64 courseId, qint64 stageId, qint64 termId) const {
+QCoro::Task<CourseTermOverview> CoursesRepository::termOverview(qint64 courseId, qint64 stageId, qint64 termId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/stages/%1/terms/%2/overview").arg(stageId).arg(termId));
     const Json data = co_await std::move(reading);
     const Json overview = objectJson(data);
@@ -296,25 +308,38 @@ QCoro::Task<Json> CoursesRepository::termOverview(qint64 courseId, qint64 stageI
         !sameId(term.value("termId", Json()), termId)) {
         throw UserApiException(QStringLiteral("学期信息不一致，请刷新重试"));
     }
-    co_return overview;
+    co_return CourseTermOverview::fromJson(overview);
 }
 
-QCoro::Task<Json> CoursesRepository::credits(qint64 courseId) const {
+QCoro::Task<CourseCreditLogPage> CoursesRepository::creditLogPage(int page) const {
+    const UserApi api = api_;
+    auto reading = api.get(QStringLiteral("/credits/logs"),
+                           {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("size"), QStringLiteral("20")}});
+    const Json data = co_await std::move(reading);
+    const Json answer = objectJson(data);
+    CourseCreditLogPage read{.last = answer.value("last", Json()) != false};
+    for (const Json& item : objectList(answer.value("content", Json()))) {
+        read.items.push_back(CourseCreditLogEntry::fromJson(item));
+    }
+    co_return read;
+}
+
+QCoro::Task<CourseCredits> CoursesRepository::credits(qint64 courseId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/credits/summary"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseCredits::fromJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::assignment(qint64 courseId, qint64 assignmentId) const {
+QCoro::Task<CourseCreditAssignment> CoursesRepository::assignment(qint64 courseId, qint64 assignmentId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/assignments/%1").arg(assignmentId));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseCreditAssignment::fromJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::submission(qint64 courseId, QString submissionId) const {
+QCoro::Task<CourseSubmission> CoursesRepository::submission(qint64 courseId, QString submissionId) const {
     auto reading = get(coursePath(courseId) + QStringLiteral("/submissions/") + apiPathSegment(submissionId));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return CourseSubmission::fromJson(data);
 }
 
 QCoro::Task<Json> CoursesRepository::submissions(qint64 courseId, qint64 assignmentId) const {
@@ -343,7 +368,8 @@ QCoro::Task<Json> CoursesRepository::termSubmissions(qint64 courseId, qint64 sta
 QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stageId, qint64 termId,
                                                     qint64 assignmentId) const {
     auto reading = termOverview(courseId, stageId, termId);
-    const Json overview = co_await std::move(reading);
+    const CourseTermOverview read = co_await std::move(reading);
+    const Json& overview = read.json();
     for (const Json& item : objectList(overview.value("assignments", Json()))) {
         if (!sameId(item.value("assignmentId", Json()), assignmentId)) {
             continue;
@@ -358,17 +384,12 @@ QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stag
     throw UserApiException(QStringLiteral("本期没有可读取的这份作业"));
 }
 
-QCoro::Task<Json> CoursesRepository::comparison(qint64 courseId, QString left, QString right) const {
+QCoro::Task<CourseComparison> CoursesRepository::comparison(qint64 courseId, QString left, QString right) const {
     const UserApi api = api_;
     auto reading = api.get(coursePath(courseId) + QStringLiteral("/submissions/compare"),
                            {{QStringLiteral("leftSubmissionId"), left}, {QStringLiteral("rightSubmissionId"), right}});
     const Json data = co_await std::move(reading);
-    const Json comparison = objectJson(data);
-    // Both sides must be objects and the differences a list: the page reads them as such.
-    objectJson(comparison.value("left", Json()));
-    objectJson(comparison.value("right", Json()));
-    objectList(comparison.value("fields", Json()));
-    co_return comparison;
+    co_return CourseComparison::fromJson(data);
 }
 
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {

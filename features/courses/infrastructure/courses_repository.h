@@ -6,6 +6,7 @@
 // journaled before it is sent and resent unchanged until the service answers.
 #include "core/json/json.h"
 #include "core/network/api/user_api.h"
+#include "features/courses/domain/course_entities.h"
 #include "features/courses/domain/course_paged_lists.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -27,27 +29,30 @@ public:
     // `store` is owned by [API base, user]; `userId` is the account it acts for.
     CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store);
 
-    const UserApi& api() const { return api_; }
     const QString& userId() const { return userId_; }
-    const std::shared_ptr<AccountDocumentStore>& store() const { return store_; }
 
-    // Lists are JSON arrays of objects, single reads JSON objects.
-    QCoro::Task<Json> courses() const;
-    QCoro::Task<Json> currentTerms() const;
+    QCoro::Task<std::vector<Course>> courses() const;
+    // The terms running for the user, each naming its course and stage.
+    QCoro::Task<std::vector<CourseTerm>> currentTerms() const;
+    QCoro::Task<std::vector<CourseStage>> stages(qint64 courseId) const;
+    QCoro::Task<std::vector<CourseTerm>> terms(qint64 courseId, qint64 stageId) const;
+    // Fails when the answer's term is not the one asked for.
+    QCoro::Task<CourseTermOverview> termOverview(qint64 courseId, qint64 stageId, qint64 termId) const;
+    // The other lists are JSON arrays of objects, the other single reads JSON objects.
     QCoro::Task<Json> checkins() const;
     QCoro::Task<Json> overview(qint64 courseId) const;
-    QCoro::Task<Json> stages(qint64 courseId) const;
-    QCoro::Task<Json> terms(qint64 courseId, qint64 stageId) const;
-    // Fails when the answer's term is not the one asked for.
-    QCoro::Task<Json> termOverview(qint64 courseId, qint64 stageId, qint64 termId) const;
-    QCoro::Task<Json> credits(qint64 courseId) const;
-    QCoro::Task<Json> assignment(qint64 courseId, qint64 assignmentId) const;
-    QCoro::Task<Json> submission(qint64 courseId, QString submissionId) const;
+    QCoro::Task<CourseCredits> credits(qint64 courseId) const;
+    // The assignment as the course's credit rows name it.
+    QCoro::Task<CourseCreditAssignment> assignment(qint64 courseId, qint64 assignmentId) const;
+    QCoro::Task<CourseSubmission> submission(qint64 courseId, QString submissionId) const;
     QCoro::Task<Json> submissions(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
                                       std::optional<qint64> assignmentId = std::nullopt) const;
     QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
-    QCoro::Task<Json> comparison(qint64 courseId, QString left, QString right) const;
+    QCoro::Task<CourseComparison> comparison(qint64 courseId, QString left, QString right) const;
+    // One page (from 1) of the credit ledger, read afresh; the page is the
+    // last unless the service's "last" is exactly false.
+    QCoro::Task<CourseCreditLogPage> creditLogPage(int page) const;
 
     // Every item of a paged list, pages of 100 checked one after another while
     // the next few are read; every page read is kept in the course cache.

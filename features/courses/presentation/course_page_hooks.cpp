@@ -20,7 +20,7 @@ const Provider<CourseViewHook> publicCheckinsPageHookProvider{"publicCheckinsPag
                                                               [](Ref&) { return coursePlaceholderPage(); }};
 const Provider<CourseCheckinTileHook> courseCheckinTileHookProvider{
     "courseCheckinTileHookProvider", [](Ref&) {
-        return std::make_shared<CourseCheckinTileHook>([](ProviderContainer&, const Json&) -> QWidget* { return nullptr; });
+        return std::make_shared<CourseCheckinTileHook>([](ProviderContainer&, const CourseCheckin&) -> QWidget* { return nullptr; });
     }};
 const Provider<CourseViewHook> courseAgentsSectionHookProvider{"courseAgentsSectionHookProvider",
                                                                [](Ref&) { return courseNothingShown(); }};
@@ -42,7 +42,7 @@ QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewH
     return view && *view ? (*view)(container, arguments) : nullptr;
 }
 
-QWidget* courseCheckinTileView(ProviderContainer& container, const Json& definition) {
+QWidget* courseCheckinTileView(ProviderContainer& container, const CourseCheckin& definition) {
     const std::shared_ptr<CourseCheckinTileHook> tile = container.read(courseCheckinTileHookProvider);
     return tile && *tile ? (*tile)(container, definition) : nullptr;
 }

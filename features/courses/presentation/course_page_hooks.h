@@ -14,7 +14,7 @@
 // opens the report dialog about one published grade (by default none: the page
 // then offers no question).
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QString>
 
@@ -33,7 +33,7 @@ struct CourseViewArguments {
 };
 
 using CourseViewHook = std::function<QWidget*(ProviderContainer& container, const CourseViewArguments& arguments)>;
-using CourseCheckinTileHook = std::function<QWidget*(ProviderContainer& container, const Json& definition)>;
+using CourseCheckinTileHook = std::function<QWidget*(ProviderContainer& container, const CourseCheckin& definition)>;
 
 extern const Provider<CourseViewHook> publicCheckinsPageHookProvider;
 extern const Provider<CourseCheckinTileHook> courseCheckinTileHookProvider;
@@ -51,6 +51,6 @@ extern const Provider<CourseGradeQuestionHook> courseGradeQuestionHookProvider;
 // The hook's view, or null when it shows nothing.
 QWidget* courseHookView(ProviderContainer& container, const Provider<CourseViewHook>& hook,
                         const CourseViewArguments& arguments = {});
-QWidget* courseCheckinTileView(ProviderContainer& container, const Json& definition);
+QWidget* courseCheckinTileView(ProviderContainer& container, const CourseCheckin& definition);
 
 }  // namespace verdane

@@ -17,16 +17,12 @@
 namespace verdane {
 namespace {
 
-QCoro::Task<AppListPage<Json>> aiFeedbackHistoryPage(std::shared_ptr<CourseServiceRepository> repository, int number) {
+QCoro::Task<AppListPage<AiFeedbackCase>> aiFeedbackHistoryPage(std::shared_ptr<CourseServiceRepository> repository,
+                                                                 int number) {
     auto reading = repository->feedbacks(number);
     const Json read = co_await std::move(reading);
     CourseServicePageItems page = courseServicePageItems(read);
-    co_return AppListPage<Json>{.items = std::move(page.items), .isLast = page.last};
-}
-
-QString aiFeedbackHistoryText(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+    co_return AppListPage<AiFeedbackCase>{.items = courseServiceEntities<AiFeedbackCase>(page.items), .isLast = page.last};
 }
 
 }  // namespace
@@ -45,39 +41,39 @@ AiFeedbackHistoryPage::AiFeedbackHistoryPage(ProviderContainer& container, QWidg
 
 void AiFeedbackHistoryPage::setListParams(bool first) {
     const std::shared_ptr<CourseServiceRepository> repository = container_.read(courseServiceRepositoryProvider);
-    AppPagedList<Json>::Params params;
+    AppPagedList<AiFeedbackCase>::Params params;
     params.query = Json{{"user", json::toStd(*container_.read(currentUserIdProvider))}};
     params.cacheNamespace = QStringLiteral("ai-feedback-history");
     params.revision = container_.read(courseServiceRefreshProvider)->state();
     params.loadPage = [repository](int page) { return aiFeedbackHistoryPage(repository, page); };
-    params.itemKey = [](const Json& item) { return aiFeedbackHistoryText(item, "caseId"); };
-    params.itemBuilder = [this](QWidget*, const Json& item) { return itemView(item); };
+    params.itemKey = [](const AiFeedbackCase& item) { return item.id(); };
+    params.itemBuilder = [this](QWidget*, const AiFeedbackCase& item) { return itemView(item); };
     params.emptyView = [this] {
         return courseServiceCard(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("empty")),
                                                     QStringLiteral("ai-feedback-history-empty")));
     };
     if (first) {
-        list_ = new AppPagedList<Json>(std::move(params));
+        list_ = new AppPagedList<AiFeedbackCase>(std::move(params));
         list_->setObjectName(QStringLiteral("ai-feedback-history-list"));
     } else {
         list_->setParams(std::move(params));
     }
 }
 
-QWidget* AiFeedbackHistoryPage::itemView(const Json& item) {
-    const QString caseId = aiFeedbackHistoryText(item, "caseId");
+QWidget* AiFeedbackHistoryPage::itemView(const AiFeedbackCase& item) {
+    const QString caseId = item.id();
     auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("ai-feedback-history-") + caseId);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
-    auto* complaint = courseServiceLabel(aiFeedbackHistoryText(item, "complaint"));
+    auto* complaint = courseServiceLabel(item.complaint());
     complaint->setWordWrap(true);
     const int line = complaint->fontMetrics().lineSpacing();
     complaint->setMaximumHeight(line * 3);
-    complaint->setText(complaint->fontMetrics().elidedText(aiFeedbackHistoryText(item, "complaint"), Qt::ElideRight,
+    complaint->setText(complaint->fontMetrics().elidedText(item.complaint(), Qt::ElideRight,
                                                            std::max(1, 560 * 3)));
     texts->addWidget(complaint);
-    auto* status = courseServiceLabel(courseServiceTextOf(this, aiFeedbackHistoryText(item, "status")));
+    auto* status = courseServiceLabel(courseServiceTextOf(this, item.status()));
     setAppTextStyle(status, AppTextStyle::bodySmall);
     texts->addWidget(status);
     row->addLayout(texts, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The user's AI error reports, newest first; a report opens its case.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/course_services/domain/course_service_entities.h"
 
 #include <QWidget>
 
@@ -15,14 +15,14 @@ class AiFeedbackHistoryPage : public QWidget {
 public:
     explicit AiFeedbackHistoryPage(ProviderContainer& container, QWidget* parent = nullptr);
 
-    AppPagedList<Json>* list() const { return list_; }
+    AppPagedList<AiFeedbackCase>* list() const { return list_; }
 
 private:
     void setListParams(bool first);
-    QWidget* itemView(const Json& item);
+    QWidget* itemView(const AiFeedbackCase& item);
 
     ProviderContainer& container_;
-    AppPagedList<Json>* list_ = nullptr;
+    AppPagedList<AiFeedbackCase>* list_ = nullptr;
     ProviderSubscription counterWatch_;
 };
 

@@ -41,19 +41,6 @@ void clearSummaryPage(QLayout* layout) {
     }
 }
 
-bool summaryMatches(const Json& summary, qint64 courseId, qint64 termId) {
-    const Json course = summary.value("courseId", Json());
-    const Json term = summary.value("termId", Json());
-    return course.is_number() && term.is_number() && course.get<double>() == double(courseId) &&
-           term.get<double>() == double(termId);
-}
-
-QString summaryIdOf(const Json& summary) {
-    return summary.contains("summaryId") && summary["summaryId"].is_string()
-               ? json::toQt(summary["summaryId"].get<std::string>())
-               : QString();
-}
-
 }  // namespace
 
 CourseSummariesPage::CourseSummariesPage(ProviderContainer& container, qint64 courseId, qint64 termId, QWidget* parent)
@@ -100,20 +87,20 @@ void CourseSummariesPage::sync() {
         ProviderContainer* container = &container_;
         body_->addWidget(new OperationErrorPanel(favorites.error(), [container] { container->invalidate(courseSummaryFavoritesProvider); }));
     }
-    const AsyncValue<std::vector<Json>> value = container_.read(courseSummariesProvider)->state();
+    const AsyncValue<std::vector<CourseSummary>> value = container_.read(courseSummariesProvider)->state();
     whenCached(
         value,
-        [&](const std::vector<Json>& summaries) {
+        [&](const std::vector<CourseSummary>& summaries) {
             const QSet<QString>* saved = favorites.hasValue() && !favorites.isLoading() ? favorites.valueOrNull() : nullptr;
             int shown = 0;
-            for (const Json& summary : summaries) {
-                if (!summaryMatches(summary, courseId_, termId_) ||
-                    (favoritesOnly_ && (!saved || !saved->contains(summaryIdOf(summary))))) {
+            for (const CourseSummary& summary : summaries) {
+                if (!summary.belongsTo(courseId_, termId_) ||
+                    (favoritesOnly_ && (!saved || !saved->contains(summary.id())))) {
                     continue;
                 }
                 ++shown;
                 auto* card = new CourseServiceTapArea;
-                card->setObjectName(QStringLiteral("course-summary-card-") + summaryIdOf(summary));
+                card->setObjectName(QStringLiteral("course-summary-card-") + summary.id());
                 auto* row = new QHBoxLayout(card);
                 auto* icon = new QLabel;
                 icon->setPixmap(verdaneGlyphIcon(kSummaryCardGlyph, AppTheme::of(this)->scheme.primary, 24).pixmap(24, 24));
@@ -128,7 +115,7 @@ void CourseSummariesPage::sync() {
                 row->addLayout(texts, 1);
                 row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
                 ProviderContainer* container = &container_;
-                const QString id = summaryIdOf(summary);
+                const QString id = summary.id();
                 connect(card, &CourseServiceTapArea::clicked, this, [this, container, id] {
                     pushAppPage(this, new CourseSummaryDetailPage(*container, id)).then([] {});
                 });
@@ -206,7 +193,7 @@ QCoro::Task<> CourseSummaryDetailPage::favorite(bool wanted) {
 
 void CourseSummaryDetailPage::sync() {
     clearSummaryPage(body_);
-    const AsyncValue<Json> value = container_.read(courseSummaryProvider(summaryId_))->state();
+    const AsyncValue<CourseSummary> value = container_.read(courseSummaryProvider(summaryId_))->state();
     const AsyncValue<QSet<QString>>& favorites = container_.read(courseSummaryFavoritesProvider)->state();
     const bool isFavorite = favorites.hasValue() && favorites.value().contains(summaryId_);
     auto* bookmark = static_cast<QToolButton*>(bookmark_);
@@ -218,7 +205,7 @@ void CourseSummaryDetailPage::sync() {
     ProviderContainer* container = &container_;
     whenCached(
         value,
-        [&](const Json& summary) {
+        [&](const CourseSummary& summary) {
             if (changeFailure_) {
                 body_->addWidget(new OperationErrorPanel(changeFailure_));
             }
@@ -232,9 +219,9 @@ void CourseSummaryDetailPage::sync() {
             body_->addWidget(title);
             const QString metadata = summaryMetadata(this, summary);
             body_->addWidget(courseServiceLabel(metadata, QStringLiteral("course-summary-metadata")));
-            if (summary.contains("publishedAt") && !summary["publishedAt"].is_null()) {
+            if (summary.hasPublishedAt()) {
                 body_->addWidget(courseServiceLabel(v149TextOf(this, QStringLiteral("published")) + QStringLiteral(" · ") +
-                                                    formatCourseTime(AppLocalizations::of(this), summary["publishedAt"])));
+                                                    summaryTimeText(this, summary.publishedAt())));
             }
             auto* share = new QPushButton(verdaneGlyphIcon(kShareGlyph, AppTheme::of(this)->scheme.primary, 18),
                                           v149TextOf(this, QStringLiteral("summaryPoster")));
@@ -245,11 +232,8 @@ void CourseSummaryDetailPage::sync() {
                 pushAppPage(this, new CourseSummaryPosterPage(*container, shownTitle, metadata, summary)).then([] {});
             });
             body_->addWidget(share, 0, Qt::AlignLeft);
-            if (summaryAiAssisted(summary)) {
-                const QString content = summary.value("content", Json("")).is_string()
-                                            ? json::toQt(summary.value("content", std::string()))
-                                            : QString();
-                body_->addWidget(new AiGeneratedNotice({.text = content}, {}));
+            if (summary.aiAssisted()) {
+                body_->addWidget(new AiGeneratedNotice({.text = summary.content()}, {}));
             }
             body_->addWidget(new CourseSummaryDocument(*container, summary));
         },

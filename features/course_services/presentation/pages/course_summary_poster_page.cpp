@@ -67,8 +67,8 @@ QImage posterDecoded(const QByteArray& bytes) {
     return reader.read();
 }
 
-QString posterStatisticsMarkdown(const QWidget* context, const Json& summary) {
-    const std::vector<Json> metrics = reportMetrics(summary);
+QString posterStatisticsMarkdown(const QWidget* context, const CourseSummary& summary) {
+    const std::vector<Json> metrics = reportMetrics(summary.json());
     if (metrics.empty()) {
         return {};
     }
@@ -89,7 +89,7 @@ QString posterStatisticsMarkdown(const QWidget* context, const Json& summary) {
 }  // namespace
 
 CourseSummaryPosterPage::CourseSummaryPosterPage(ProviderContainer& container, QString title, QString metadata,
-                                                 Json summary, QWidget* parent)
+                                                 CourseSummary summary, QWidget* parent)
     : QWidget(parent), container_(container), title_(std::move(title)), metadata_(std::move(metadata)),
       summary_(std::move(summary)), owner_(*container.read(currentUserIdProvider)) {
     setObjectName(QStringLiteral("course-summary-poster-page"));
@@ -158,13 +158,11 @@ void CourseSummaryPosterPage::makeDocument() {
         document_->dispose();
     }
     std::vector<SummaryPosterAttachment> attachments;
-    for (const SummaryPosterImage& image : summaryPosterImages(summary_)) {
+    for (const SummaryPosterImage& image : summaryPosterImages(summary_.json())) {
         attachments.push_back({image.imageId, courseSummaryImageLabel(this, image.certificate, image.position)});
     }
-    const QString content = summary_.contains("content") && summary_["content"].is_string()
-                                ? json::toQt(summary_["content"].get<std::string>())
-                                : QString();
-    document_ = std::make_unique<SummaryPosterDocument>(title_, metadata_, posterStatisticsMarkdown(this, summary_) + content,
+    document_ = std::make_unique<SummaryPosterDocument>(title_, metadata_,
+                                                        posterStatisticsMarkdown(this, summary_) + summary_.content(),
                                                         std::move(attachments), productWebsiteUrl().host());
     if (page_ >= document_->pages()) {
         page_ = 0;
@@ -172,14 +170,10 @@ void CourseSummaryPosterPage::makeDocument() {
     showPage(page_);
 }
 
-QString CourseSummaryPosterPage::summaryId() const {
-    return summary_.contains("summaryId") && summary_["summaryId"].is_string()
-               ? json::toQt(summary_["summaryId"].get<std::string>())
-               : QString();
-}
+QString CourseSummaryPosterPage::summaryId() const { return summary_.id(); }
 
 QString CourseSummaryPosterPage::pageLabel() const {
-    if (!document_ || !summaryAiAssisted(summary_) || document_->attachmentAt(page_)) {
+    if (!document_ || !summary_.aiAssisted() || document_->attachmentAt(page_)) {
         return {};
     }
     return AppLocalizations::of(this).pick(QStringLiteral("AI 生成内容"), QStringLiteral("AI 生成內容"),

@@ -3,7 +3,7 @@
 // as JPEG or exported as PNG, with the AI label on the text pages of an
 // AI-assisted summary.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/course_services/domain/course_summary.h"
 #include "features/course_services/presentation/widgets/summary_poster_document.h"
 
 #include <QCoroTask>
@@ -19,7 +19,7 @@ namespace verdane {
 class CourseSummaryPosterPage : public QWidget {
     Q_OBJECT
 public:
-    CourseSummaryPosterPage(ProviderContainer& container, QString title, QString metadata, Json summary,
+    CourseSummaryPosterPage(ProviderContainer& container, QString title, QString metadata, CourseSummary summary,
                             QWidget* parent = nullptr);
     ~CourseSummaryPosterPage() override;
 
@@ -42,7 +42,7 @@ private:
     ProviderContainer& container_;
     QString title_;
     QString metadata_;
-    Json summary_;
+    CourseSummary summary_;
     QString owner_;
     std::unique_ptr<SummaryPosterDocument> document_;
     int page_ = 0;

@@ -28,16 +28,13 @@ constexpr int kServicePointsMaxWidth = 800;
 constexpr char32_t kVolunteerGlyph = 0xEA70;
 constexpr char32_t kHistoryGlyph = 0xE889;
 
-QCoro::Task<AppListPage<Json>> servicePointsLedgerPage(std::shared_ptr<CourseServiceRepository> repository, int number) {
+QCoro::Task<AppListPage<ServicePointsEntry>> servicePointsLedgerPage(std::shared_ptr<CourseServiceRepository> repository,
+                                                                      int number) {
     auto reading = repository->ledger(number);
     const Json read = co_await std::move(reading);
     CourseServicePageItems page = courseServicePageItems(read);
-    co_return AppListPage<Json>{.items = std::move(page.items), .isLast = page.last};
-}
-
-QString servicePointsText(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+    co_return AppListPage<ServicePointsEntry>{.items = courseServiceEntities<ServicePointsEntry>(page.items),
+                                              .isLast = page.last};
 }
 
 }  // namespace
@@ -69,13 +66,13 @@ ServicePointsPage::ServicePointsPage(ProviderContainer& container, QWidget* pare
 
 void ServicePointsPage::setListParams(bool first) {
     const std::shared_ptr<CourseServiceRepository> repository = container_.read(courseServiceRepositoryProvider);
-    AppPagedList<Json>::Params params;
+    AppPagedList<ServicePointsEntry>::Params params;
     params.query = Json{{"user", json::toStd(*container_.read(currentUserIdProvider))}};
     params.cacheNamespace = QStringLiteral("service-ledger");
     params.revision = container_.read(servicePointsRefreshProvider)->state();
     params.loadPage = [repository](int page) { return servicePointsLedgerPage(repository, page); };
-    params.itemKey = [](const Json& entry) { return servicePointsText(entry, "entryId"); };
-    params.itemBuilder = [](QWidget* context, const Json& entry) { return entryView(context, entry); };
+    params.itemKey = [](const ServicePointsEntry& entry) { return entry.id(); };
+    params.itemBuilder = [](QWidget* context, const ServicePointsEntry& entry) { return entryView(context, entry); };
     params.emptyView = [this] {
         return courseServiceCard(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("empty")),
                                                     QStringLiteral("service-points-empty")));
@@ -89,7 +86,7 @@ void ServicePointsPage::setListParams(bool first) {
         column->addWidget(total_);
         column->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("pointsNote"))));
         params.headers = {courseServiceCard(header, QStringLiteral("service-points-card"))};
-        list_ = new AppPagedList<Json>(std::move(params));
+        list_ = new AppPagedList<ServicePointsEntry>(std::move(params));
         list_->setObjectName(QStringLiteral("service-points-ledger"));
     } else {
         list_->setParams(std::move(params));
@@ -122,31 +119,29 @@ void ServicePointsPage::renderTotal() {
     box->addWidget(shown);
 }
 
-QWidget* ServicePointsPage::entryView(QWidget* context, const Json& entry) {
+QWidget* ServicePointsPage::entryView(QWidget* context, const ServicePointsEntry& entry) {
     const auto theme = AppTheme::of(context);
-    const Json delta = entry.value("delta", Json());
     auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("service-points-entry-") + servicePointsText(entry, "entryId"));
+    card->setObjectName(QStringLiteral("service-points-entry-") + entry.id());
     auto* row = new QHBoxLayout(card);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("service-points-entry-icon"));
-    const bool award = servicePointsAward(delta);
+    const bool award = entry.award();
     icon->setProperty("glyph", award ? QStringLiteral("volunteer") : QStringLiteral("history"));
     icon->setPixmap(verdaneGlyphIcon(award ? kVolunteerGlyph : kHistoryGlyph,
                                      award ? theme->scheme.primary : theme->scheme.error, 22)
                         .pixmap(22, 22));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* title = courseServiceLabel(servicePointsDeltaText(delta) + QStringLiteral(" · ") +
-                                         courseServiceTextOf(context, servicePointsText(entry, "sourceType")),
+    auto* title = courseServiceLabel(entry.deltaText() + QStringLiteral(" · ") +
+                                         courseServiceTextOf(context, entry.sourceType()),
                                      QStringLiteral("service-points-entry-title"));
     setAppTextStyle(title, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
     texts->addWidget(title);
-    texts->addWidget(courseServiceLabel(servicePointsText(entry, "reason")));
-    const Json created = entry.value("createdAt", Json());
-    if (created.is_number()) {
-        auto* time = courseServiceLabel(formatLocalizedDateTime(
-            AppLocalizations::of(context), QDateTime::fromMSecsSinceEpoch(created.get<qint64>())));
+    texts->addWidget(courseServiceLabel(entry.reason()));
+    if (const std::optional<qint64> created = entry.createdAt()) {
+        auto* time = courseServiceLabel(
+            formatLocalizedDateTime(AppLocalizations::of(context), QDateTime::fromMSecsSinceEpoch(*created)));
         setAppTextStyle(time, AppTextStyle::bodySmall);
         texts->addWidget(time);
     }

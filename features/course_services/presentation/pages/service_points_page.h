@@ -1,7 +1,7 @@
 #pragma once
 // The user's service points and every change of them.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/course_services/domain/course_service_entities.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -16,8 +16,8 @@ class ServicePointsPage : public QWidget {
 public:
     explicit ServicePointsPage(ProviderContainer& container, QWidget* parent = nullptr);
 
-    AppPagedList<Json>* list() const { return list_; }
-    static QWidget* entryView(QWidget* context, const Json& entry);
+    AppPagedList<ServicePointsEntry>* list() const { return list_; }
+    static QWidget* entryView(QWidget* context, const ServicePointsEntry& entry);
 
 private:
     void renderTotal();
@@ -26,7 +26,7 @@ private:
 
     ProviderContainer& container_;
     QWidget* total_ = nullptr;
-    AppPagedList<Json>* list_ = nullptr;
+    AppPagedList<ServicePointsEntry>* list_ = nullptr;
     ProviderSubscription totalWatch_;
     ProviderSubscription counterWatch_;
 };

@@ -223,13 +223,13 @@ QCoro::Task<> CourseSummaryImagePage::save(QByteArray bytes) {
     }
 }
 
-CourseSummaryDocument::CourseSummaryDocument(ProviderContainer& container, Json summary, QWidget* parent)
+CourseSummaryDocument::CourseSummaryDocument(ProviderContainer& container, CourseSummary summary, QWidget* parent)
     : QWidget(parent), summary_(std::move(summary)) {
     setObjectName(QStringLiteral("course-summary-document"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const std::vector<Json> metrics = reportMetrics(summary_);
+    const std::vector<Json> metrics = reportMetrics(summary_.json());
     if (!metrics.empty()) {
         auto* heading = courseServiceLabel(v149TextOf(this, QStringLiteral("termReportStatistics")));
         setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
@@ -262,10 +262,8 @@ CourseSummaryDocument::CourseSummaryDocument(ProviderContainer& container, Json 
         column->addWidget(hint);
         layoutMetrics();
     }
-    const QString summaryId = summary_.value("summaryId", Json("")).is_string()
-                                  ? json::toQt(summary_.value("summaryId", std::string()))
-                                  : QString();
-    for (const CourseSummaryBlock& block : courseSummaryBlocks(summary_)) {
+    const QString summaryId = summary_.id();
+    for (const CourseSummaryBlock& block : courseSummaryBlocks(summary_.json())) {
         switch (block.kind) {
         case CourseSummaryBlock::Kind::markdown: {
             auto* body = new AppMarkdownBody({.content = appMarkdownSource(block.markdown), .selectable = true});

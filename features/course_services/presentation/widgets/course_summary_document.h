@@ -3,7 +3,7 @@
 // report images it names, the other report images and the certificate. Every
 // image is read with the user's credentials; no other address is loaded.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/course_services/domain/course_summary.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -53,7 +53,7 @@ private:
 class CourseSummaryDocument : public QWidget {
     Q_OBJECT
 public:
-    CourseSummaryDocument(ProviderContainer& container, Json summary, QWidget* parent = nullptr);
+    CourseSummaryDocument(ProviderContainer& container, CourseSummary summary, QWidget* parent = nullptr);
     int metricColumns() const { return columns_; }
 
 protected:
@@ -62,7 +62,7 @@ protected:
 private:
     void layoutMetrics();
 
-    Json summary_;
+    CourseSummary summary_;
     QGridLayout* metrics_ = nullptr;
     QList<QWidget*> metricCells_;
     int columns_ = 0;

@@ -10,31 +10,18 @@
 #include <QWidget>
 
 namespace verdane {
-namespace {
-
-std::optional<QString> metadataText(const Json& summary, const char* key) {
-    const auto found = summary.find(key);
-    if (found == summary.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return json::toQt(found->get<std::string>());
-}
-
-}  // namespace
-
-QString summaryMetadata(const QWidget* context, const Json& summary) {
-    const AppLocalizations texts = AppLocalizations::of(context);
+QString summaryMetadata(const QWidget* context, const CourseSummary& summary) {
     QStringList items;
-    items << metadataText(summary, "courseName").value_or(v149TextOf(context, QStringLiteral("legacySummary")));
-    const QString source = metadataText(summary, "sourceType").value_or(QString());
+    items << summary.courseName().value_or(v149TextOf(context, QStringLiteral("legacySummary")));
+    const QString source = summary.sourceType().value_or(QString());
     if (source == QLatin1String("TERM")) {
-        if (const auto stage = metadataText(summary, "stageName")) {
+        if (const auto stage = summary.stageName()) {
             items << *stage;
         }
-    } else if (const auto name = metadataText(summary, "sourceName")) {
+    } else if (const auto name = summary.sourceName()) {
         items << *name;
     }
-    if (const auto term = metadataText(summary, "termName")) {
+    if (const auto term = summary.termName()) {
         items << *term;
     }
     if (source == QLatin1String("ASSIGNMENT")) {
@@ -42,18 +29,20 @@ QString summaryMetadata(const QWidget* context, const Json& summary) {
     } else if (source == QLatin1String("CHECKIN")) {
         items << appFeatureText(context, QStringLiteral("打卡"));
     }
-    if (metadataText(summary, "rangeMode") == QLatin1String("ENTIRE_TERM")) {
+    if (summary.coversEntireTerm()) {
         items << v149TextOf(context, QStringLiteral("entireTerm"));
     }
-    items << formatCourseTime(texts, summary.value("startAt", Json())) + QStringLiteral(" — ") +
-                 formatCourseTime(texts, summary.value("endAt", Json()));
-    const Json count = summary.value("recordCount", Json());
-    items << v149TextOf(context, QStringLiteral("recordCount"), {count.is_number() ? courseServiceNumberText(count) : QStringLiteral("0")});
+    items << summaryTimeText(context, summary.startAt()) + QStringLiteral(" — ") + summaryTimeText(context, summary.endAt());
+    items << v149TextOf(context, QStringLiteral("recordCount"), {summary.recordCountText()});
     return items.join(QStringLiteral(" · "));
 }
 
-QString summaryTitle(const QWidget* context, const Json& summary) {
-    return metadataText(summary, "title").value_or(v149TextOf(context, QStringLiteral("courseReports")));
+QString summaryTitle(const QWidget* context, const CourseSummary& summary) {
+    return summary.title().value_or(v149TextOf(context, QStringLiteral("courseReports")));
+}
+
+QString summaryTimeText(const QWidget* context, std::optional<qint64> epochMs) {
+    return formatCourseTime(AppLocalizations::of(context), epochMs ? Json(*epochMs) : Json());
 }
 
 }  // namespace verdane

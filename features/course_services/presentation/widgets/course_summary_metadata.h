@@ -1,6 +1,6 @@
 #pragma once
 // The one-line description of a course summary in the view's language.
-#include "core/json/json.h"
+#include "features/course_services/domain/course_summary.h"
 
 #include <QString>
 
@@ -8,8 +8,10 @@ class QWidget;
 
 namespace verdane {
 
-QString summaryMetadata(const QWidget* context, const Json& summary);
+QString summaryMetadata(const QWidget* context, const CourseSummary& summary);
 // The title, or the text "courseReports".
-QString summaryTitle(const QWidget* context, const Json& summary);
+QString summaryTitle(const QWidget* context, const CourseSummary& summary);
+// A summary's time as the course pages write it; none reads "未设置".
+QString summaryTimeText(const QWidget* context, std::optional<qint64> epochMs);
 
 }  // namespace verdane

@@ -168,11 +168,11 @@ TermPracticeSummaryEntry::TermPracticeSummaryEntry(ProviderContainer& container,
 QString TermPracticeSummaryEntry::subtitle() const { return subtitle_->text(); }
 
 void TermPracticeSummaryEntry::render() {
-    const AsyncValue<std::vector<Json>> value = container_.read(courseSummariesProvider)->state();
+    const AsyncValue<std::vector<CourseSummary>> value = container_.read(courseSummariesProvider)->state();
     qint64 count = 0;
-    if (const std::vector<Json>* known = value.valueOrNull()) {
-        count = std::count_if(known->begin(), known->end(), [this](const Json& summary) {
-            return summary.value("courseId", Json()) == Json(courseId_) && summary.value("termId", Json()) == Json(termId_);
+    if (const std::vector<CourseSummary>* known = value.valueOrNull()) {
+        count = std::count_if(known->begin(), known->end(), [this](const CourseSummary& summary) {
+            return summary.belongsTo(courseId_, termId_);
         });
     }
     QString text;

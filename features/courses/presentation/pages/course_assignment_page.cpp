@@ -45,6 +45,18 @@
 namespace verdane {
 namespace {
 
+// A state item's text member, empty when it is none.
+QString courseItemText(const Json& item, const char* key) {
+    const auto it = item.is_object() ? item.find(key) : item.end();
+    return it != item.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
+}
+
+// A state item's integer member, 0 when it is none.
+qint64 courseIdOf(const Json& item, const char* key) {
+    const auto it = item.is_object() ? item.find(key) : item.end();
+    return it != item.end() && it->is_number() ? it->get<qint64>() : 0;
+}
+
 std::shared_ptr<CourseAssignmentController> assignmentControllerFor(ProviderContainer& container, qint64 courseId,
                                                                     qint64 stageId, qint64 assignmentId, qint64 termId) {
     const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
@@ -270,7 +282,7 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         ++shown;
         const QString submissionId = courseItemText(entry, "submissionId");
         auto* card = courseSubmissionCard(
-            entry, courseItemText(entry, "termName"),
+            CourseSubmission::fromJson(entry), courseItemText(entry, "termName"),
             [this, submissionId] {
                 ProviderContainer& container = container_;
                 const qint64 courseId = courseId_;
@@ -354,10 +366,10 @@ void CourseAssignmentPage::addResubmissions(QVBoxLayout* column, const Json& con
 QCoro::Task<> CourseAssignmentPage::compare() {
     const auto self = guardOf(this);
     const CourseAssignmentState& s = controller_->state();
-    Json shown = Json::array();
+    std::vector<CourseSubmission> shown;
     for (const Json& entry : s.submissions) {
         if (s.allTerms || courseIdOf(entry, "termId") == s.term) {
-            shown.push_back(entry);
+            shown.push_back(CourseSubmission::fromJson(entry));
         }
     }
     if (shown.size() < 2) {

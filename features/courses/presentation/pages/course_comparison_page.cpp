@@ -55,7 +55,7 @@ void CourseComparisonPage::render() {
     page_->clear();
     QVBoxLayout* column = page_->column();
     const CourseComparisonKey key{courseId_, left_, right_};
-    const AsyncValue<Json> read = container_.read(courseComparisonProvider(key))->state();
+    const AsyncValue<CourseComparison> read = container_.read(courseComparisonProvider(key))->state();
     if (read.hasError()) {
         ProviderContainer& container = container_;
         auto* error = new TavixErrorView(read.error(), [&container, key] {
@@ -66,36 +66,32 @@ void CourseComparisonPage::render() {
     } else if (!read.hasValue()) {
         column->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
     } else {
-        const Json& comparison = read.value();
-        const bool full = comparisonSideShowsInFull(comparison.value("left", Json())) &&
-                          comparisonSideShowsInFull(comparison.value("right", Json()));
-        column->addWidget(full ? fullView(comparison) : differenceView(comparison));
+        const CourseComparison& comparison = read.value();
+        column->addWidget(comparison.bothInFull() ? fullView(comparison) : differenceView(comparison));
     }
     column->addStretch(1);
 }
 
-QWidget* CourseComparisonPage::fullView(const Json& comparison) {
-    const QSet<QString> changed = comparisonChangedKeys(comparison.value("fields", Json()));
-    auto* view = new CourseSideBySide(new CourseSubmissionBody(container_, this, comparison["left"], changed),
-                                      new CourseSubmissionBody(container_, this, comparison["right"], changed));
+QWidget* CourseComparisonPage::fullView(const CourseComparison& comparison) {
+    const QSet<QString> changed = comparison.changedKeys();
+    auto* view = new CourseSideBySide(new CourseSubmissionBody(container_, this, comparison.left(), changed),
+                                      new CourseSubmissionBody(container_, this, comparison.right(), changed));
     view->setObjectName(QStringLiteral("course-comparison-full"));
     return view;
 }
 
-QWidget* CourseComparisonPage::differenceView(const Json& comparison) {
+QWidget* CourseComparisonPage::differenceView(const CourseComparison& comparison) {
     QVBoxLayout* list = nullptr;
     QWidget* box = courseListBox(list);
     box->setObjectName(QStringLiteral("course-comparison-differences"));
     auto* terms = new QHBoxLayout;
-    for (const char* side : {"left", "right"}) {
-        auto* term = courseLine(courseItemText(comparison.value(side, Json::object()), "termName"),
-                                QStringLiteral("course-comparison-term"));
+    for (const CourseSubmission& side : {comparison.left(), comparison.right()}) {
+        auto* term = courseLine(side.termName(), QStringLiteral("course-comparison-term"));
         term->setAlignment(Qt::AlignCenter);
         terms->addWidget(term, 1);
     }
     list->addLayout(terms);
-    const Json fields = comparison.value("fields", Json::array());
-    for (const Json& field : fields) {
+    for (const Json& field : comparison.fields()) {
         list->addWidget(new TavixDifferenceCard(TavixFieldDifference::fromJson(field), this));
     }
     return box;

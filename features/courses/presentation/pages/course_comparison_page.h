@@ -3,6 +3,7 @@
 // the changed fields marked when both can be shown so, else one difference
 // card per field.
 #include "core/di/provider.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QBoxLayout>
 #include <QWidget>
@@ -34,8 +35,8 @@ public:
 
 private:
     void render();
-    QWidget* fullView(const Json& comparison);
-    QWidget* differenceView(const Json& comparison);
+    QWidget* fullView(const CourseComparison& comparison);
+    QWidget* differenceView(const CourseComparison& comparison);
 
     ProviderContainer& container_;
     qint64 courseId_;

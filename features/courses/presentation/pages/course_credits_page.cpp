@@ -29,37 +29,20 @@
 namespace verdane {
 namespace {
 
-Json creditLogAmount(const Json& entry) {
-    for (const char* key : {"changeAmount", "delta", "changeCredits"}) {
-        if (entry.contains(key) && entry.at(key).is_number()) {
-            return entry.at(key);
-        }
-    }
-    return Json();
-}
-
-QCoro::Task<AppListPage<Json>> creditLedgerPage(std::shared_ptr<CoursesRepository> repository, int page) {
+QCoro::Task<AppListPage<CourseCreditLogEntry>> creditLedgerPage(std::shared_ptr<CoursesRepository> repository, int page) {
     auto reading = readCreditLogPage(std::move(repository), page);
-    const Json read = co_await std::move(reading);
-    QList<Json> items(read["items"].begin(), read["items"].end());
-    co_return AppListPage<Json>{.items = std::move(items), .isLast = read["last"].get<bool>()};
+    CourseCreditLogPage read = co_await std::move(reading);
+    co_return AppListPage<CourseCreditLogEntry>{.items = QList<CourseCreditLogEntry>(read.items.begin(), read.items.end()),
+                                                .isLast = read.last};
 }
 
-QCoro::Task<bool> creditReadSettled(std::shared_ptr<CourseRead> read) {
+template <typename Read>
+QCoro::Task<bool> creditReadSettled(std::shared_ptr<Read> read) {
     auto settling = read->settled();
     co_return co_await std::move(settling);
 }
 
 }  // namespace
-
-QString creditLogAmountText(const Json& entry) {
-    const Json amount = creditLogAmount(entry);
-    if (!amount.is_number()) {
-        return QStringLiteral("—");
-    }
-    const QString text = courseNumberText(amount);
-    return amount.get<double>() < 0 ? text : u'+' + text;
-}
 
 CourseCreditsPage::CourseCreditsPage(ProviderContainer& container, std::optional<qint64> courseId, QWidget* parent)
     : QWidget(parent), container_(container), courseId_(courseId) {
@@ -101,27 +84,27 @@ void CourseCreditsPage::renderOverview() {
                                       {}));
     column->addWidget(courseLine(appInlineText(this, "每一份努力，都在这里积累", "每一份努力，都在這裡累積", "Every effort adds up")));
     column->addWidget(courseHeading(appInlineText(this, "课程学分", "課程學分", "Credits by course")));
-    const AsyncValue<Json> courses = container_.read(myCoursesProvider)->state();
-    column->addWidget(courseReadView(this, courses, [this](const Json& items) -> QWidget* {
+    const AsyncValue<std::vector<Course>> courses = container_.read(myCoursesProvider)->state();
+    column->addWidget(courseReadView(this, courses, [this](const std::vector<Course>& items) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
-        for (const Json& course : items) {
-            if (!CourseAccess::canEnterCourse(course)) {
+        for (const Course& course : items) {
+            if (!course.canOpen()) {
                 continue;
             }
-            const qint64 courseId = courseIdOf(course, "courseId");
+            const qint64 courseId = course.id();
             // Each tile asks for its course's summary and shows it once one is known.
             if (!creditWatches_.contains(courseId)) {
                 creditWatches_.emplace(courseId, container_.listen(courseCreditsProvider(courseId), [this] { render(); }));
             }
-            const Json* credits = cachedValueOrNull(container_.read(courseCreditsProvider(courseId))->state());
-            const QString subtitle = credits && credits->contains("courseCredits")
-                                         ? courseNumberText(credits->at("courseCredits")) +
+            const CourseCredits* credits = cachedValueOrNull(container_.read(courseCreditsProvider(courseId))->state());
+            const QString subtitle = credits && credits->hasCourseCredits()
+                                         ? credits->courseCreditsText() +
                                                appInlineText(this, " 学分", " 學分", " credits")
                                          : appInlineText(this, "查看课程学分", "查看課程學分", "View course credits");
             list->addWidget(courseTile({.objectName = QStringLiteral("credits-course"),
                                         .glyph = courseGlyph::book,
-                                        .title = courseItemText(course, "courseName"),
+                                        .title = course.name(),
                                         .subtitle = subtitle,
                                         .onTap = [this, courseId] {
                                             ProviderContainer& container = container_;
@@ -150,32 +133,32 @@ void CourseCreditsPage::renderOverview() {
 
 void CourseCreditsPage::renderCourse() {
     QVBoxLayout* column = page_->column();
-    const AsyncValue<Json> summary = container_.read(courseCreditsProvider(*courseId_))->state();
-    column->addWidget(courseReadView(this, summary, [this](const Json& credits) -> QWidget* {
+    const AsyncValue<CourseCredits> summary = container_.read(courseCreditsProvider(*courseId_))->state();
+    column->addWidget(courseReadView(this, summary, [this](const CourseCredits& credits) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
         list->addWidget(courseValueTile(
             QStringLiteral("course-credits-total"), courseGlyph::school,
             appInlineText(this, "本课程学分", "本課程學分", "Course credits"),
-            courseNumberText(credits.value("courseCredits", Json())), CourseTileEnd::none, {}));
+            credits.courseCreditsText(), CourseTileEnd::none, {}));
         list->addWidget(courseLine(featureMessage(AppLocalizations::of(this), QStringLiteral("所有课程总学分 {p0}"),
-                                                  {MessageArgument(courseNumberText(credits.value("totalCredits", Json())))})));
+                                                  {MessageArgument(credits.totalCreditsText())})));
         list->addWidget(courseHeading(appInlineText(this, "各阶学分", "各階學分", "Credits by stage")));
         list->addWidget(courseLine(appInlineText(this, "每份作业取各期最高正式成绩，计入对应阶的学分。",
                                                  "每份作業取各期最高正式成績，計入對應階的學分。",
                                                  "Each assignment’s highest published score across terms counts toward its stage.")));
         // Stages and assignment bests that are not lists of objects are a data error, shown in their place.
         try {
-            const std::vector<Json> stages = courseObjectList(credits.value("stages", Json()));
+            const std::vector<CourseCreditStage> stages = credits.stages();
             if (stages.empty()) {
                 list->addWidget(courseLine(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
                                                          "Credits will appear here when grades are published"),
                                            QStringLiteral("course-credits-empty")));
                 return box;
             }
-            const std::vector<Json> bests = courseObjectList(credits.value("assignmentBests", Json()));
+            const std::vector<CourseAssignmentBest> bests = credits.bests();
             watchAssignments(bests);
-            for (const Json& stage : stages) {
+            for (const CourseCreditStage& stage : stages) {
                 list->addWidget(stageCard(stage, bests));
             }
         } catch (const DataFormatException&) {
@@ -186,9 +169,9 @@ void CourseCreditsPage::renderCourse() {
     }));
 }
 
-void CourseCreditsPage::watchAssignments(const std::vector<Json>& bests) {
-    for (const Json& best : bests) {
-        const qint64 assignmentId = courseIdOf(best, "assignmentId");
+void CourseCreditsPage::watchAssignments(const std::vector<CourseAssignmentBest>& bests) {
+    for (const CourseAssignmentBest& best : bests) {
+        const qint64 assignmentId = best.assignmentId();
         if (!assignmentWatches_.contains(assignmentId)) {
             assignmentWatches_.emplace(assignmentId,
                                        container_.listen(courseCreditAssignmentProvider({assignmentId, *courseId_}),
@@ -197,12 +180,12 @@ void CourseCreditsPage::watchAssignments(const std::vector<Json>& bests) {
     }
 }
 
-QWidget* CourseCreditsPage::stageCard(const Json& stage, const std::vector<Json>& bests) {
+QWidget* CourseCreditsPage::stageCard(const CourseCreditStage& stage, const std::vector<CourseAssignmentBest>& bests) {
     QVBoxLayout* list = nullptr;
     QWidget* body = courseListBox(list);
     int rows = 0;
-    for (const Json& best : bests) {
-        if (best.value("stageId", Json()) == stage.value("stageId", Json())) {
+    for (const CourseAssignmentBest& best : bests) {
+        if (best.inStage(stage)) {
             ++rows;
             list->addWidget(assignmentRow(best));
         }
@@ -211,14 +194,12 @@ QWidget* CourseCreditsPage::stageCard(const Json& stage, const std::vector<Json>
         list->addWidget(courseLine(appInlineText(this, "暂未获得作业学分", "暫未獲得作業學分", "No assignment credits yet"),
                                    QStringLiteral("course-credits-no-assignment")));
     }
-    const QString name = courseItemText(stage, "stageName");
-    const Json effective = stage.value("effectiveCredits", Json(0));
-    const QString key = QStringLiteral("credit-stage-%1-%2").arg(*courseId_).arg(courseIdOf(stage, "stageId"));
+    const QString name = stage.name();
+    const QString key = QStringLiteral("credit-stage-%1-%2").arg(*courseId_).arg(stage.id());
     return courseExpandingCard({.objectName = QStringLiteral("course-credits-stage"),
                                 .glyph = courseGlyph::layers,
                                 .title = name.isEmpty() ? appInlineText(this, "学分", "學分", "Credits") : name,
-                                .trailing = courseNumberText(effective.is_null() ? Json(0) : effective) +
-                                            appInlineText(this, " 学分", " 學分", " credits"),
+                                .trailing = stage.effectiveCreditsText() + appInlineText(this, " 学分", " 學分", " credits"),
                                 .body = body,
                                 .expanded = expandedStages_.contains(key),
                                 .onToggle = [this, key](bool open) {
@@ -230,29 +211,19 @@ QWidget* CourseCreditsPage::stageCard(const Json& stage, const std::vector<Json>
                                 }});
 }
 
-QWidget* CourseCreditsPage::assignmentRow(const Json& best) {
-    const qint64 assignmentId = courseIdOf(best, "assignmentId");
-    const Json* assignment =
+QWidget* CourseCreditsPage::assignmentRow(const CourseAssignmentBest& best) {
+    const qint64 assignmentId = best.assignmentId();
+    const CourseCreditAssignment* assignment =
         cachedValueOrNull(container_.read(courseCreditAssignmentProvider({assignmentId, *courseId_}))->state());
-    const QString title = assignment ? courseItemText(*assignment, "assignmentName") : QString();
-    const QString submissionId = courseItemText(best, "bestSubmissionId");
-    QString termName;
-    if (assignment && assignment->value("termContexts", Json()).is_array()) {
-        for (const Json& context : assignment->at("termContexts")) {
-            if (context.value("termId", Json()) == best.value("bestTermId", Json())) {
-                termName = courseItemText(context, "termName");
-                break;
-            }
-        }
-    }
-    const Json effective = best.value("effectiveCredits", Json(0));
+    const QString title = assignment ? assignment->name() : QString();
+    const QString submissionId = best.bestSubmissionId();
+    const QString termName = assignment ? assignment->termName(best.bestTermId()) : QString();
     const qint64 courseId = *courseId_;
     return courseTile(
         {.objectName = QStringLiteral("course-credits-assignment"),
          .title = title.isEmpty() ? appInlineText(this, "作业最高成绩", "作業最高成績", "Best assignment score") : title,
          .subtitle = termName,
-         .trailing = courseNumberText(effective.is_null() ? Json(0) : effective) +
-                     appInlineText(this, " 学分", " 學分", " credits"),
+         .trailing = best.effectiveCreditsText() + appInlineText(this, " 学分", " 學分", " credits"),
          .end = submissionId.isEmpty() ? CourseTileEnd::none : CourseTileEnd::chevron,
          .onTap = submissionId.isEmpty() ? std::function<void()>()
                                          : [this, courseId, submissionId] {
@@ -286,34 +257,27 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
-    AppPagedList<Json>::Params params;
+    AppPagedList<CourseCreditLogEntry>::Params params;
     params.query = Json{{"user", json::toStd(*container.read(currentUserIdProvider))}};
     params.cacheNamespace = QStringLiteral("credit-ledger");
     params.legacySnapshotKey = [](int page) { return QStringLiteral("credit-logs:") + QString::number(page); };
     params.loadPage = [repository](int page) { return creditLedgerPage(repository, page); };
-    params.itemKey = [](const Json& entry) {
-        for (const char* key : {"logId", "id"}) {
-            if (entry.contains(key) && !entry.at(key).is_null()) {
-                return json::toQt(entry.at(key).dump());
-            }
-        }
-        return json::toQt(entry.dump());
-    };
-    params.itemBuilder = [](QWidget* context, const Json& entry) -> QWidget* {
-        const QString amount = creditLogAmountText(entry);
+    params.itemKey = [](const CourseCreditLogEntry& entry) { return entry.key(); };
+    params.itemBuilder = [](QWidget* context, const CourseCreditLogEntry& entry) -> QWidget* {
+        const QString amount = entry.amountText();
         const bool loss = amount.startsWith(u'-');
         const auto& scheme = AppTheme::of(context)->scheme;
         const QColor colour = loss ? scheme.error : scheme.primary;
-        const QString description = courseItemText(entry, "description");
+        const QString description = entry.description();
         auto* balances = new QWidget;
         auto* row = new QHBoxLayout(balances);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(courseLine(appInlineText(context, "变动前 ", "變動前 ", "Before: ") +
-                                      courseNumberText(entry.value("creditsBefore", Json())),
+                                      entry.creditsBeforeText(),
                                   QStringLiteral("credit-ledger-before")),
                        1);
         row->addWidget(courseLine(appInlineText(context, "变动后 ", "變動後 ", "After: ") +
-                                      courseNumberText(entry.value("creditsAfter", Json())),
+                                      entry.creditsAfterText(),
                                   QStringLiteral("credit-ledger-after")),
                        1);
         return courseExpandingCard(
@@ -322,7 +286,7 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
              .glyphColor = colour,
              .title = description.isEmpty() ? appInlineText(context, "学分变动", "學分變動", "Credit change") : description,
              .titleLines = 2,
-             .subtitle = formatCourseTime(AppLocalizations::of(context), entry.value("createdAt", Json())),
+             .subtitle = courseTimeText(context, entry.createdAt()),
              .trailing = amount,
              .trailingColor = colour,
              .body = balances});
@@ -334,7 +298,7 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
                                             .refresh = [this]() -> QCoro::Task<> { return list_->refresh(); },
                                             .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}));
-    list_ = new AppPagedList<Json>(std::move(params));
+    list_ = new AppPagedList<CourseCreditLogEntry>(std::move(params));
     list_->setObjectName(QStringLiteral("credit-ledger-list"));
     layout->addWidget(list_, 1);
 }

@@ -2,7 +2,7 @@
 // Credits: without a course the overview of every course the user may open,
 // with a course that course's credits by stage; and the credit ledger.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -29,9 +29,9 @@ private:
     void render();
     void renderOverview();
     void renderCourse();
-    void watchAssignments(const std::vector<Json>& bests);
-    QWidget* stageCard(const Json& stage, const std::vector<Json>& bests);
-    QWidget* assignmentRow(const Json& best);
+    void watchAssignments(const std::vector<CourseAssignmentBest>& bests);
+    QWidget* stageCard(const CourseCreditStage& stage, const std::vector<CourseAssignmentBest>& bests);
+    QWidget* assignmentRow(const CourseAssignmentBest& best);
 
     ProviderContainer& container_;
     std::optional<qint64> courseId_;
@@ -46,13 +46,10 @@ class CreditLedgerPage : public QWidget {
     Q_OBJECT
 public:
     explicit CreditLedgerPage(ProviderContainer& container, QWidget* parent = nullptr);
-    AppPagedList<Json>* list() const { return list_; }
+    AppPagedList<CourseCreditLogEntry>* list() const { return list_; }
 
 private:
-    AppPagedList<Json>* list_ = nullptr;
+    AppPagedList<CourseCreditLogEntry>* list_ = nullptr;
 };
-
-// "+0", "-2", "—": the amount of a credit log entry.
-QString creditLogAmountText(const Json& entry);
 
 }  // namespace verdane

@@ -21,11 +21,6 @@
 #include <set>
 
 namespace verdane {
-qint64 courseIdOf(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_number() ? it->get<qint64>() : 0;
-}
-
 CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,40 +31,19 @@ CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxW
     return column;
 }
 
-namespace {
-
-// An item row for each item of a read list: "<prefix>:<id member>" with the item as "item".
-std::vector<CourseListEntry> courseItemRows(const Json& items, const char* kind, const char* idMember) {
-    std::vector<CourseListEntry> rows;
-    std::set<QString> seen;
-    for (const Json& item : items) {
-        rows.push_back({courseUniqueKey(seen, QString::fromLatin1(kind) + u':' + QString::number(courseIdOf(item, idMember))),
-                        Json{{"kind", kind}, {"item", item}}});
-    }
-    return rows;
-}
-
-}  // namespace
-
-std::vector<CourseListEntry> courseHierarchyEntries(const CourseHierarchyRows& page, const AsyncValue<Json>& items,
-                                                    const std::function<QString(const std::exception_ptr&)>& describe) {
-    std::vector<CourseListEntry> rows{{QStringLiteral("balances"), Json{{"kind", "balances"}}}};
+std::vector<CourseListEntry> courseHierarchyHead(const CourseHierarchyRows& page) {
+    std::vector<CourseListEntry> rows{{.key = QStringLiteral("balances"), .kind = QStringLiteral("balances")}};
     if (!page.description.isEmpty()) {
         rows.push_back(courseLineEntry(QStringLiteral("description"), page.description, page.descriptionName));
     }
     if (page.withAgents) {
-        rows.push_back({QStringLiteral("agents"), Json{{"kind", "agents"}}});
+        rows.push_back({.key = QStringLiteral("agents"), .kind = QStringLiteral("agents")});
     }
     rows.push_back(courseHeadingEntry(QStringLiteral("heading"), page.heading));
-    const char* kind = page.kind;
-    const char* idMember = page.idMember;
-    const auto itemRows = [kind, idMember](const Json& shown) { return courseItemRows(shown, kind, idMember); };
-    for (CourseListEntry& row : courseReadEntries(QString::fromLatin1(kind), items, itemRows, describe)) {
-        rows.push_back(std::move(row));
-    }
-    rows.push_back({QStringLiteral("checkins"), Json{{"kind", "checkins"}}});
     return rows;
 }
+
+CourseListEntry courseHierarchyTail() { return {.key = QStringLiteral("checkins"), .kind = QStringLiteral("checkins")}; }
 
 CourseRecordList* courseHierarchyList(QWidget* page, const QString& title, CourseRecordList::Builder builder) {
     auto* layout = new QVBoxLayout(page);
@@ -81,133 +55,129 @@ CourseRecordList* courseHierarchyList(QWidget* page, const QString& title, Cours
     return list;
 }
 
-CourseDetailPage::CourseDetailPage(ProviderContainer& container, Json course, QWidget* parent)
-    : QWidget(parent), container_(container), course_(std::move(course)), courseId_(courseIdOf(course_, "courseId")) {
+CourseDetailPage::CourseDetailPage(ProviderContainer& container, Course course, QWidget* parent)
+    : QWidget(parent), container_(container), course_(std::move(course)), courseId_(course_.id()) {
     setObjectName(QStringLiteral("course-detail-page"));
-    list_ = courseHierarchyList(this, courseItemText(course_, "courseName"),
+    list_ = courseHierarchyList(this, course_.name(),
                                 [this](const CourseListEntry& entry) { return row(entry); });
     watch_ = container_.listen(courseStagesProvider(courseId_), [this] { renderStages(); });
     renderStages();
 }
 
 void CourseDetailPage::renderStages() {
-    const AsyncValue<Json> stages = container_.read(courseStagesProvider(courseId_))->state();
+    const AsyncValue<std::vector<CourseStage>> stages = container_.read(courseStagesProvider(courseId_))->state();
     const std::shared_ptr<CourseViewHook> agents = container_.read(courseAgentsSectionHookProvider);
     list_->setEntries(courseHierarchyEntries(
-        {.description = courseItemText(course_, "description"),
+        {.description = course_.description(),
          .descriptionName = QStringLiteral("course-description"),
          .withAgents = agents && *agents,
          .heading = appFeatureText(this, QStringLiteral("各阶")),
-         .kind = "stage",
-         .idMember = "stageId"},
+         .kind = QStringLiteral("stage")},
         stages, [this](const std::exception_ptr& error) { return featureError(AppLocalizations::of(this), error); }));
 }
 
 QWidget* CourseDetailPage::row(const CourseListEntry& entry) {
-    const std::string kind = entry.value.value("kind", "");
+    const QString& kind = entry.kind;
     if (QWidget* common = courseCommonRow(entry)) {
         return common;
     }
-    if (kind == "balances") {
+    if (kind == QLatin1String("balances")) {
         return new CourseBalancesCard(container_, courseId_);
     }
-    if (kind == "agents") {
+    if (kind == QLatin1String("agents")) {
         QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, {.courseId = courseId_});
         return agents ? agents : new QWidget;
     }
-    if (kind == "checkins") {
+    if (kind == QLatin1String("checkins")) {
         const qint64 courseId = courseId_;
-        return new CourseCheckinsSection(container_, [courseId](const Json& checkin) {
-            return checkin.value("scope", Json()) == "COURSE" && courseIdOf(checkin, "courseId") == courseId;
+        return new CourseCheckinsSection(container_, [courseId](const CourseCheckin& checkin) {
+            return checkin.scope() == QLatin1String("COURSE") && checkin.courseId() == courseId;
         });
     }
-    const Json stage = entry.value["item"];
-    const bool open = CourseAccess::canOpen(stage);
-    const QString subtitle = stage.value("canEnter", Json()) == true         ? QStringLiteral("已参加")
-                             : stage.value("canReadHistory", Json()) == true ? QStringLiteral("历史记录")
-                                                                            : QStringLiteral("尚未参加");
+    const CourseStage stage = std::get<CourseStage>(entry.item);
+    const bool open = stage.canOpen();
+    const QString subtitle = stage.canEnter()         ? QStringLiteral("已参加")
+                             : stage.canReadHistory() ? QStringLiteral("历史记录")
+                                                      : QStringLiteral("尚未参加");
     return courseTile({.objectName = QStringLiteral("course-stage"),
                        .glyph = courseGlyph::layers,
-                       .title = courseItemText(stage, "stageName"),
+                       .title = stage.name(),
                        .subtitle = appFeatureText(this, subtitle),
                        .end = open ? CourseTileEnd::chevron : CourseTileEnd::padlock,
                        .enabled = open,
                        .onTap = [this, stage] {
                            ProviderContainer& container = container_;
-                           const Json course = course_;
+                           const Course course = course_;
                            pushPracticePage(this, [&container, course, stage]() {
                                return static_cast<QWidget*>(new CourseStagePage(container, course, stage));
                            }).then([](QVariant) {});
                        }});
 }
 
-CourseStagePage::CourseStagePage(ProviderContainer& container, Json course, Json stage, std::function<qint64()> now,
+CourseStagePage::CourseStagePage(ProviderContainer& container, Course course, CourseStage stage, std::function<qint64()> now,
                                  QWidget* parent)
     : QWidget(parent),
       container_(container),
       course_(std::move(course)),
       stage_(std::move(stage)),
-      courseId_(courseIdOf(course_, "courseId")),
-      stageId_(courseIdOf(stage_, "stageId")),
+      courseId_(course_.id()),
+      stageId_(stage_.id()),
       now_(now ? std::move(now) : std::function<qint64()>(courseNowMs)) {
     setObjectName(QStringLiteral("course-stage-page"));
-    list_ = courseHierarchyList(this, courseHierarchyTitle(course_, stage_),
+    list_ = courseHierarchyList(this, courseHierarchyTitle(course_.json(), stage_.json()),
                                 [this](const CourseListEntry& entry) { return row(entry); });
     watch_ = container_.listen(courseTermsProvider({courseId_, stageId_}), [this] { renderTerms(); });
     renderTerms();
 }
 
 void CourseStagePage::renderTerms() {
-    const AsyncValue<Json> terms = container_.read(courseTermsProvider({courseId_, stageId_}))->state();
+    const AsyncValue<std::vector<CourseTerm>> terms = container_.read(courseTermsProvider({courseId_, stageId_}))->state();
     std::vector<CourseListEntry> rows = courseHierarchyEntries(
-        {.description = courseItemText(stage_, "description"),
+        {.description = stage_.description(),
          .descriptionName = QStringLiteral("stage-description"),
          .heading = appFeatureText(this, QStringLiteral("学期")),
-         .kind = "term",
-         .idMember = "termId"},
+         .kind = QStringLiteral("term")},
         terms, [this](const std::exception_ptr& error) { return featureError(AppLocalizations::of(this), error); });
     // A term's row shows whether it runs now, so the time it was read at is part of the row.
     const qint64 now = now_();
     for (CourseListEntry& row : rows) {
-        if (row.value.value("kind", "") == "term") {
-            row.value["ongoing"] = CourseAccess::ongoing(row.value["item"], now);
+        if (const CourseTerm* term = std::get_if<CourseTerm>(&row.item)) {
+            row.flag = term->ongoing(now);
         }
     }
     list_->setEntries(std::move(rows));
 }
 
 QWidget* CourseStagePage::row(const CourseListEntry& entry) {
-    const std::string kind = entry.value.value("kind", "");
+    const QString& kind = entry.kind;
     if (QWidget* common = courseCommonRow(entry)) {
         return common;
     }
-    if (kind == "balances") {
+    if (kind == QLatin1String("balances")) {
         return new CourseBalancesCard(container_, courseId_);
     }
-    if (kind == "checkins") {
+    if (kind == QLatin1String("checkins")) {
         const qint64 courseId = courseId_;
         const qint64 stageId = stageId_;
-        return new CourseCheckinsSection(container_, [courseId, stageId](const Json& checkin) {
-            return checkin.value("scope", Json()) == "STAGE" && courseIdOf(checkin, "courseId") == courseId &&
-                   courseIdOf(checkin, "stageId") == stageId;
+        return new CourseCheckinsSection(container_, [courseId, stageId](const CourseCheckin& checkin) {
+            return checkin.scope() == QLatin1String("STAGE") && checkin.courseId() == courseId &&
+                   checkin.stageId() == stageId;
         });
     }
-    const Json& term = entry.value["item"];
-    const AppLocalizations& texts = AppLocalizations::of(this);
-    const bool open = CourseAccess::canOpen(term);
-    Json withStage = term;
-    withStage["stageName"] = stage_.value("stageName", Json());
+    const CourseTerm& term = std::get<CourseTerm>(entry.item);
+    const bool open = term.canOpen();
+    const CourseTerm withStage = term.inStage(stage_);
     return courseTile({.objectName = QStringLiteral("course-term"),
-                       .glyph = entry.value.value("ongoing", false) ? courseGlyph::play : courseGlyph::calendar,
-                       .title = courseItemText(term, "termName"),
-                       .subtitle = formatCourseTime(texts, term.value("startAt", Json())) + QStringLiteral(" — ") +
-                                   formatCourseTime(texts, term.value("endAt", Json())) + u'\n' +
-                                   appFeatureText(this, termParticipationLabel(term)),
+                       .glyph = entry.flag ? courseGlyph::play : courseGlyph::calendar,
+                       .title = term.name(),
+                       .subtitle = courseTimeText(this, term.startAt()) + QStringLiteral(" — ") +
+                                   courseTimeText(this, term.endAt()) + u'\n' +
+                                   appFeatureText(this, term.participationLabel()),
                        .end = open ? CourseTileEnd::chevron : CourseTileEnd::padlock,
                        .enabled = open,
                        .onTap = [this, withStage] {
                            ProviderContainer& container = container_;
-                           const Json course = course_;
+                           const Course course = course_;
                            pushPracticePage(this, [&container, course, withStage]() {
                                return static_cast<QWidget*>(new CourseTermPage(container, course, withStage));
                            }).then([](QVariant) {});

@@ -7,12 +7,14 @@
 // The course and stage pages are each one list of rows over a list model.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace verdane {
 
@@ -24,20 +26,44 @@ struct CourseHierarchyRows {
     QString descriptionName;  // the description line's object name
     bool withAgents = false;  // the course agents section under the description, when the app gives one
     QString heading;
-    const char* kind = "";      // the items' row kind and key prefix
-    const char* idMember = "";  // the member whose value keys an item's row
+    QString kind;  // the items' row kind and key prefix
 };
 
+// The rows above and below a course or stage page's items.
+std::vector<CourseListEntry> courseHierarchyHead(const CourseHierarchyRows& page);
+CourseListEntry courseHierarchyTail();
+
 // The rows of a course or stage page: "balances", the description, "agents",
-// the heading, the items of `items` ("<kind>:<id>", the item as "item"; else a
+// the heading, the items of `items` ("<kind>:<id>" showing the item; else a
 // failure's line or a loading row) and "checkins".
-std::vector<CourseListEntry> courseHierarchyEntries(const CourseHierarchyRows& page, const AsyncValue<Json>& items,
-                                                    const std::function<QString(const std::exception_ptr&)>& describe);
+template <typename Item>
+std::vector<CourseListEntry> courseHierarchyEntries(const CourseHierarchyRows& page,
+                                                    const AsyncValue<std::vector<Item>>& items,
+                                                    const std::function<QString(const std::exception_ptr&)>& describe) {
+    std::vector<CourseListEntry> rows = courseHierarchyHead(page);
+    const QString kind = page.kind;
+    const std::function<std::vector<CourseListEntry>(const std::vector<Item>&)> itemRows =
+        [kind](const std::vector<Item>& shown) {
+            std::vector<CourseListEntry> out;
+            std::set<QString> seen;
+            for (const Item& item : shown) {
+                out.push_back({.key = courseUniqueKey(seen, kind + u':' + QString::number(item.id())),
+                               .kind = kind,
+                               .item = item});
+            }
+            return out;
+        };
+    for (CourseListEntry& row : courseReadEntries(kind, items, itemRows, describe)) {
+        rows.push_back(std::move(row));
+    }
+    rows.push_back(courseHierarchyTail());
+    return rows;
+}
 
 class CourseDetailPage : public QWidget {
     Q_OBJECT
 public:
-    CourseDetailPage(ProviderContainer& container, Json course, QWidget* parent = nullptr);
+    CourseDetailPage(ProviderContainer& container, Course course, QWidget* parent = nullptr);
     CourseRecordList* list() const { return list_; }
 
 private:
@@ -45,7 +71,7 @@ private:
     QWidget* row(const CourseListEntry& entry);
 
     ProviderContainer& container_;
-    Json course_;
+    Course course_;
     qint64 courseId_;
     CourseRecordList* list_ = nullptr;
     ProviderSubscription watch_;
@@ -54,7 +80,7 @@ private:
 class CourseStagePage : public QWidget {
     Q_OBJECT
 public:
-    CourseStagePage(ProviderContainer& container, Json course, Json stage, std::function<qint64()> now = {},
+    CourseStagePage(ProviderContainer& container, Course course, CourseStage stage, std::function<qint64()> now = {},
                     QWidget* parent = nullptr);
     CourseRecordList* list() const { return list_; }
 
@@ -63,8 +89,8 @@ private:
     QWidget* row(const CourseListEntry& entry);
 
     ProviderContainer& container_;
-    Json course_;
-    Json stage_;
+    Course course_;
+    CourseStage stage_;
     qint64 courseId_;
     qint64 stageId_;
     std::function<qint64()> now_;
@@ -76,8 +102,5 @@ private:
 CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth = 950);
 // The app bar and centred list of a course or stage page; gives the list.
 CourseRecordList* courseHierarchyList(QWidget* page, const QString& title, CourseRecordList::Builder builder);
-
-// An item's integer member, 0 when it is none.
-qint64 courseIdOf(const Json& item, const char* key);
 
 }  // namespace verdane

@@ -28,8 +28,8 @@ CourseSubmissionPage::CourseSubmissionPage(ProviderContainer& container, qint64 
 void CourseSubmissionPage::render() {
     page_->clear();
     QVBoxLayout* column = page_->column();
-    const AsyncValue<Json> read = container_.read(courseSubmissionProvider({courseId_, submissionId_}))->state();
-    column->addWidget(courseReadView(this, read, [this](const Json& submission) -> QWidget* {
+    const AsyncValue<CourseSubmission> read = container_.read(courseSubmissionProvider({courseId_, submissionId_}))->state();
+    column->addWidget(courseReadView(this, read, [this](const CourseSubmission& submission) -> QWidget* {
         return new CourseSubmissionBody(container_, this, submission);
     }));
     column->addStretch(1);
@@ -39,7 +39,7 @@ QCoro::Task<> CourseSubmissionPage::refresh() {
     ProviderContainer& container = container_;
     const CourseSubmissionKey key{courseId_, submissionId_};
     container.invalidate(courseSubmissionProvider(key));
-    const std::shared_ptr<CourseRead> read = container.read(courseSubmissionProvider(key));
+    const std::shared_ptr<CourseSubmissionRead> read = container.read(courseSubmissionProvider(key));
     auto settling = read->settled();
     co_await std::move(settling);
 }

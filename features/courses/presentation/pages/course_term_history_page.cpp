@@ -19,21 +19,29 @@
 
 namespace verdane {
 
-std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<Json>& history) {
+namespace {
+
+CourseListEntry courseHistoryState(const char* kind) {
+    return {.key = QString::fromLatin1(kind), .kind = QString::fromLatin1(kind)};
+}
+
+}  // namespace
+
+std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<std::vector<CourseSubmission>>& history) {
     if (history.hasError()) {
-        return {{QStringLiteral("error"), Json{{"kind", "error"}}}};
+        return {courseHistoryState("error")};
     }
     if (!history.hasValue()) {
-        return {{QStringLiteral("loading"), Json{{"kind", "loading"}}}};
+        return {courseHistoryState("loading")};
     }
-    const Json& items = history.value();
-    if (!items.is_array() || items.empty()) {
-        return {{QStringLiteral("empty"), Json{{"kind", "empty"}}}};
+    const std::vector<CourseSubmission>& items = history.value();
+    if (items.empty()) {
+        return {courseHistoryState("empty")};
     }
     std::vector<CourseListEntry> entries;
-    for (const Json& item : items) {
-        entries.push_back({QStringLiteral("submission:") + courseItemText(item, "submissionId"),
-                           Json{{"kind", "submission"}, {"submission", item}}});
+    for (const CourseSubmission& item : items) {
+        entries.push_back(
+            {.key = QStringLiteral("submission:") + item.id(), .kind = QStringLiteral("submission"), .item = item});
     }
     return entries;
 }
@@ -58,18 +66,18 @@ CourseTermHistoryPage::CourseTermHistoryPage(ProviderContainer& container, qint6
             showAccountChanged();
         }
     });
-    show(AsyncValue<Json>::loading());
+    show(AsyncValue<std::vector<CourseSubmission>>::loading());
     refresh().then([] {});
 }
 
 QCoro::Task<> CourseTermHistoryPage::refresh() {
     const auto self = guardOf(this);
     const int read = ++reads_;
-    show(AsyncValue<Json>::loading());
+    show(AsyncValue<std::vector<CourseSubmission>>::loading());
     const std::shared_ptr<CoursesRepository> repository = container_.read(coursesRepositoryProvider);
-    AsyncValue<Json> outcome = AsyncValue<Json>::data(Json::array());
+    auto outcome = AsyncValue<std::vector<CourseSubmission>>::data({});
     if (repository && *container_.read(currentUserIdProvider) == accountUserId_) {
-        auto reading = AsyncValue<Json>::guard(readCourseTermHistory(repository, courseId_, stageId_, termId_));
+        auto reading = AsyncValue<std::vector<CourseSubmission>>::guard(readCourseTermHistory(repository, courseId_, stageId_, termId_));
         outcome = co_await std::move(reading);
     }
     if (self && read == self->reads_) {
@@ -77,7 +85,7 @@ QCoro::Task<> CourseTermHistoryPage::refresh() {
     }
 }
 
-void CourseTermHistoryPage::show(AsyncValue<Json> history) {
+void CourseTermHistoryPage::show(AsyncValue<std::vector<CourseSubmission>> history) {
     if (*container_.read(currentUserIdProvider) != accountUserId_) {
         showAccountChanged();
         return;
@@ -100,29 +108,29 @@ void CourseTermHistoryPage::showAccountChanged() {
 }
 
 QWidget* CourseTermHistoryPage::row(const CourseListEntry& entry) {
-    const std::string kind = entry.value.value("kind", "");
-    if (kind == "loading") {
+    const QString& kind = entry.kind;
+    if (kind == QLatin1String("loading")) {
         auto* holder = courseHolder(QStringLiteral("course-term-history-loading"));
         holder->layout()->addWidget(new QuietReadPlaceholder);
         holder->layout()->setAlignment(Qt::AlignCenter);
         return holder;
     }
-    if (kind == "error") {
+    if (kind == QLatin1String("error")) {
         auto* error = new TavixErrorView(history_.error(), [this] { refresh().then([] {}); });
         error->setObjectName(QStringLiteral("course-term-history-error"));
         return error;
     }
-    if (kind == "empty") {
+    if (kind == QLatin1String("empty")) {
         auto* empty = courseLine(appFeatureText(this, QStringLiteral("本期暂无提交")), QStringLiteral("course-term-history-empty"));
         empty->setAlignment(Qt::AlignCenter);
         return empty;
     }
-    const Json& submission = entry.value["submission"];
-    const QString id = courseItemText(submission, "submissionId");
+    const CourseSubmission& submission = std::get<CourseSubmission>(entry.item);
+    const QString id = submission.id();
     ProviderContainer& container = container_;
     const qint64 courseId = courseId_;
     auto* card = courseSubmissionCard(
-        submission, courseItemText(submission, "assignmentName"),
+        submission, submission.assignmentName(),
         [this, &container, courseId, id] {
             pushPracticePage(this, [&container, courseId, id]() {
                 return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, id));

@@ -3,7 +3,7 @@
 // visit and refresh; each opens its submission page.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
 #include <QCoroTask>
@@ -15,7 +15,7 @@ namespace verdane {
 
 // The rows of the history: "loading" while nothing is read, "error" for a
 // failure, "empty" for no submission, else one per submission in the order given.
-std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<Json>& history);
+std::vector<CourseListEntry> courseTermHistoryEntries(const AsyncValue<std::vector<CourseSubmission>>& history);
 
 class CourseTermHistoryPage : public QWidget {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     CourseRecordList* list() const { return list_; }
 
 private:
-    void show(AsyncValue<Json> history);
+    void show(AsyncValue<std::vector<CourseSubmission>> history);
     void showAccountChanged();
     QWidget* row(const CourseListEntry& entry);
 
@@ -34,7 +34,7 @@ private:
     qint64 courseId_, stageId_, termId_;
     QString accountUserId_;
     CourseRecordList* list_ = nullptr;
-    AsyncValue<Json> history_ = AsyncValue<Json>::loading();
+    AsyncValue<std::vector<CourseSubmission>> history_ = AsyncValue<std::vector<CourseSubmission>>::loading();
     int reads_ = 0;
     ProviderSubscription userWatch_;
 };

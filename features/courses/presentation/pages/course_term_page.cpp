@@ -23,15 +23,15 @@
 
 namespace verdane {
 
-CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json term, std::function<qint64()> now,
+CourseTermPage::CourseTermPage(ProviderContainer& container, Course course, CourseTerm term, std::function<qint64()> now,
                                QWidget* parent)
     : QWidget(parent),
       container_(container),
       course_(std::move(course)),
       term_(std::move(term)),
-      courseId_(courseIdOf(course_, "courseId")),
-      stageId_(courseIdOf(term_, "stageId")),
-      termId_(courseIdOf(term_, "termId")),
+      courseId_(course_.id()),
+      stageId_(term_.stageId()),
+      termId_(term_.id()),
       now_(now ? std::move(now) : std::function<qint64()>(courseNowMs)) {
     setObjectName(QStringLiteral("course-term-page"));
     CoursePageColumn* page = courseFramedPage(this, title());
@@ -39,14 +39,13 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json t
         title_ = qobject_cast<QLabel*>(status->title());
     }
     QVBoxLayout* column = page->column();
-    const AppLocalizations& texts = AppLocalizations::of(this);
     column->addWidget(new CourseBalancesCard(container_, courseId_, termId_));
-    column->addWidget(courseLine(formatCourseTime(texts, term_.value("startAt", Json())) + QStringLiteral(" — ") +
-                                     formatCourseTime(texts, term_.value("endAt", Json())),
+    column->addWidget(courseLine(courseTimeText(this, term_.startAt()) + QStringLiteral(" — ") +
+                                     courseTimeText(this, term_.endAt()),
                                  QStringLiteral("course-term-dates")));
     const qint64 courseId = courseId_, stageId = stageId_, termId = termId_;
-    column->addWidget(new CourseCheckinsSection(container_, [courseId, stageId, termId](const Json& checkin) {
-        return checkinMatchesTerm(checkin, courseId, stageId, termId);
+    column->addWidget(new CourseCheckinsSection(container_, [courseId, stageId, termId](const CourseCheckin& checkin) {
+        return checkin.matchesTerm(courseId, stageId, termId);
     }));
     column->addWidget(courseHeading(appFeatureText(this, QStringLiteral("本期作业"))));
     assignments_ = courseHolder(QStringLiteral("course-term-assignments"));
@@ -78,47 +77,41 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Json course, Json t
     render();
 }
 
-Json CourseTermPage::pageTerm() const {
-    Json term = term_;
-    const Json* overview = cachedValueOrNull(container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state());
-    if (overview && overview->contains("term") && overview->at("term").is_object()) {
-        for (const auto& [key, value] : overview->at("term").items()) {
-            term[key] = value;
-        }
-    }
-    return term;
+CourseTerm CourseTermPage::pageTerm() const {
+    const CourseTermOverview* overview =
+        cachedValueOrNull(container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state());
+    return overview ? term_.overlaidWith(*overview) : term_;
 }
 
-QString CourseTermPage::title() const { return courseHierarchyTitle(course_, pageTerm()); }
+QString CourseTermPage::title() const { return pageTerm().hierarchyTitle(course_); }
 
 void CourseTermPage::render() {
     if (title_) {
         title_->setText(title());
     }
-    const AsyncValue<Json> overview = container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state();
-    courseReplace(assignments_, courseReadView(this, overview, [this](const Json& read) -> QWidget* {
+    const AsyncValue<CourseTermOverview> overview =
+        container_.read(courseTermOverviewProvider({courseId_, stageId_, termId_}))->state();
+    courseReplace(assignments_, courseReadView(this, overview, [this](const CourseTermOverview& read) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
-        const Json assignments = read.value("assignments", Json::array());
-        if (!assignments.is_array() || assignments.empty()) {
+        const std::vector<CourseTermAssignment> assignments = read.assignments();
+        if (assignments.empty()) {
             list->addWidget(courseLine(appFeatureText(this, QStringLiteral("暂无可读取的作业")),
                                        QStringLiteral("course-no-assignments")));
             return box;
         }
-        for (const Json& assignment : assignments) {
-            const Json most = assignment.value("maxSubmissions", Json(1));
+        for (const CourseTermAssignment& assignment : assignments) {
             const QString subtitle = featureMessage(
                 AppLocalizations::of(this), QStringLiteral("满分 {p0} · 每期最多 {p1} 次主动提交"),
-                {MessageArgument(courseNumberText(assignment.value("maxCredits", Json()))),
-                 MessageArgument(courseNumberText(most.is_null() ? Json(1) : most))});
-            const qint64 assignmentId = courseIdOf(assignment, "assignmentId");
+                {MessageArgument(assignment.maxCreditsText()), MessageArgument(assignment.maxSubmissionsText())});
+            const qint64 assignmentId = assignment.id();
             list->addWidget(courseTile({.objectName = QStringLiteral("course-term-assignment"),
                                         .glyph = courseGlyph::assignment,
-                                        .title = courseItemText(assignment, "assignmentName"),
+                                        .title = assignment.name(),
                                         .subtitle = subtitle,
                                         .onTap = [this, assignmentId] {
                                             ProviderContainer& container = container_;
-                                            const qint64 c = courseId_, s = stageId_, t = courseIdOf(term_, "termId");
+                                            const qint64 c = courseId_, s = stageId_, t = term_.id();
                                             pushPracticePage(this, [&container, c, s, assignmentId, t]() {
                                                 return static_cast<QWidget*>(
                                                     new CourseAssignmentPage(container, c, s, assignmentId, t));
@@ -127,7 +120,7 @@ void CourseTermPage::render() {
         }
         return box;
     }));
-    const bool ended = courseTermHasEnded(pageTerm(), now_());
+    const bool ended = pageTerm().hasEnded(now_());
     courseReplace(endedSummary_, ended ? courseHookView(container_, termPracticeSummaryHookProvider,
                                                         {.courseId = courseId_, .termId = termId_})
                                        : nullptr);

@@ -1,10 +1,10 @@
 #pragma once
 // One term of a course: its scores, dates, check-ins, assignments, the way to
 // its submission history, its team summaries, the practice summary of an
-// ended term and the course's agents. Its term is the given map overlaid with
+// ended term and the course's agents. Its term is the given term overlaid with
 // the last known overview's "term".
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QWidget>
 
@@ -17,19 +17,19 @@ namespace verdane {
 class CourseTermPage : public QWidget {
     Q_OBJECT
 public:
-    CourseTermPage(ProviderContainer& container, Json course, Json term, std::function<qint64()> now = {},
+    CourseTermPage(ProviderContainer& container, Course course, CourseTerm term, std::function<qint64()> now = {},
                    QWidget* parent = nullptr);
 
-    // The given term map overlaid with the last known overview's term.
-    Json pageTerm() const;
+    // The given term overlaid with the last known overview's term.
+    CourseTerm pageTerm() const;
     QString title() const;
 
 private:
     void render();
 
     ProviderContainer& container_;
-    Json course_;
-    Json term_;
+    Course course_;
+    CourseTerm term_;
     qint64 courseId_;
     qint64 stageId_;
     qint64 termId_;

@@ -30,20 +30,21 @@
 namespace verdane {
 namespace {
 
-QString practiceCourseSubtitle(const QWidget* context, const Json& course) {
-    if (course.value("status", Json()) == "ARCHIVED") {
+QString practiceCourseSubtitle(const QWidget* context, const Course& course) {
+    if (course.archived()) {
         return appInlineText(context, "已归档 · 查看本人历史", "已歸檔 · 查看本人歷史", "Archived · view your history");
     }
-    if (course.value("participationValid", Json()) == true) {
+    if (course.participationValid()) {
         return appInlineText(context, "已参加", "已參加", "Participated");
     }
-    if (course.value("hasHistory", Json()) == true) {
+    if (course.hasHistory()) {
         return appInlineText(context, "历史记录", "歷史記錄", "History");
     }
     return appInlineText(context, "尚未参加", "尚未參加", "Not enrolled");
 }
 
-QCoro::Task<bool> practiceReadSettled(std::shared_ptr<CourseRead> read) {
+template <typename Read>
+QCoro::Task<bool> practiceReadSettled(std::shared_ptr<Read> read) {
     auto settling = read->settled();
     co_return co_await std::move(settling);
 }
@@ -54,20 +55,24 @@ std::vector<CourseListEntry> practiceCoursesEntries(const PracticeCoursesRead& r
                                                     const std::function<QString(const char*)>& text,
                                                     const std::function<QString(const std::exception_ptr&)>& describe) {
     std::vector<CourseListEntry> rows;
-    rows.push_back({QStringLiteral("balances"),
-                    Json{{"kind", "balances"}, {"credits", json::toStd(read.credits)}, {"points", json::toStd(read.points)}}});
-    rows.push_back({QStringLiteral("checkins"), Json{{"kind", "checkins"}}});
+    rows.push_back({.key = QStringLiteral("balances"),
+                    .kind = QStringLiteral("balances"),
+                    .text = read.credits,
+                    .detail = read.points});
+    rows.push_back({.key = QStringLiteral("checkins"), .kind = QStringLiteral("checkins")});
     rows.push_back(courseHeadingEntry(QStringLiteral("heading:running"), text("running")));
     std::set<QString> seen;
-    const auto termRows = [&](const Json& items) {
+    const std::function<std::vector<CourseListEntry>(const std::vector<CourseTerm>&)> termRows =
+        [&](const std::vector<CourseTerm>& items) {
         std::vector<CourseListEntry> terms;
-        for (const Json& term : items) {
-            if (!CourseAccess::ongoing(term, read.now)) {
+        for (const CourseTerm& term : items) {
+            if (!term.ongoing(read.now)) {
                 continue;
             }
-            const QString id = QStringLiteral("%1:%2:%3").arg(courseIdOf(term, "courseId")).arg(courseIdOf(term, "stageId"))
-                                   .arg(courseIdOf(term, "termId"));
-            terms.push_back({courseUniqueKey(seen, QStringLiteral("term:") + id), Json{{"kind", "term"}, {"term", term}}});
+            const QString id = QStringLiteral("%1:%2:%3").arg(term.courseId()).arg(term.stageId()).arg(term.id());
+            terms.push_back({.key = courseUniqueKey(seen, QStringLiteral("term:") + id),
+                             .kind = QStringLiteral("term"),
+                             .item = term});
         }
         if (terms.empty()) {
             terms.push_back(courseLineEntry(QStringLiteral("no-current-term"), text("noCurrentTerm"),
@@ -80,13 +85,14 @@ std::vector<CourseListEntry> practiceCoursesEntries(const PracticeCoursesRead& r
     }
     rows.push_back(courseHeadingEntry(QStringLiteral("heading:courses"), text("courses")));
     // The catalogue shows nothing while it is read, and a way to read it again after a failure.
-    if (const Json* courses = cachedValueOrNull(read.courses)) {
-        for (const Json& course : *courses) {
-            rows.push_back({courseUniqueKey(seen, QStringLiteral("course:") + QString::number(courseIdOf(course, "courseId"))),
-                            Json{{"kind", "course"}, {"course", course}}});
+    if (const std::vector<Course>* courses = cachedValueOrNull(read.courses)) {
+        for (const Course& course : *courses) {
+            rows.push_back({.key = courseUniqueKey(seen, QStringLiteral("course:") + QString::number(course.id())),
+                            .kind = QStringLiteral("course"),
+                            .item = course});
         }
     } else if (read.courses.hasError()) {
-        rows.push_back({QStringLiteral("courses-reload"), Json{{"kind", "reload"}}});
+        rows.push_back({.key = QStringLiteral("courses-reload"), .kind = QStringLiteral("reload")});
     }
     return rows;
 }
@@ -99,9 +105,8 @@ PracticeCoursesPage::PracticeCoursesPage(ProviderContainer& container, std::func
     list_ = new CourseRecordList([this](const CourseListEntry& entry) { return row(entry); },
                                  [this] { return refresh(); }, 1050, 12);
     layout->addWidget(list_);
-    for (const auto* provider : {&myCoursesProvider, &currentCourseTermsProvider}) {
-        watches_.push_back(container_.listen(*provider, [this] { render(); }));
-    }
+    watches_.push_back(container_.listen(myCoursesProvider, [this] { render(); }));
+    watches_.push_back(container_.listen(currentCourseTermsProvider, [this] { render(); }));
     watches_.push_back(container_.listen(currentUserProfileProvider, [this] { render(); }));
     watches_.push_back(container_.listen(servicePointsProvider, [this] { render(); }));
     render();
@@ -132,11 +137,11 @@ QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
     if (QWidget* common = courseCommonRow(entry)) {
         return common;
     }
-    const std::string kind = entry.value.value("kind", "");
-    if (kind == "balances") {
-        return balancesCard(courseItemText(entry.value, "credits"), courseItemText(entry.value, "points"));
+    const QString& kind = entry.kind;
+    if (kind == QLatin1String("balances")) {
+        return balancesCard(entry.text, entry.detail);
     }
-    if (kind == "checkins") {
+    if (kind == QLatin1String("checkins")) {
         return courseTile({.objectName = QStringLiteral("practice-checkins-entry"),
                            .glyph = courseGlyph::check,
                            .title = appFeatureText(this, QStringLiteral("打卡")),
@@ -148,28 +153,27 @@ QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
                                }).then([](QVariant) {});
                            }});
     }
-    if (kind == "term") {
-        const Json term = entry.value["term"];
+    if (kind == QLatin1String("term")) {
+        const CourseTerm term = std::get<CourseTerm>(entry.item);
         const bool dark = AppTheme::of(this)->brightness == AppBrightness::dark;
         return courseTile({.objectName = QStringLiteral("practice-current-term"),
                            .glyph = courseGlyph::book,
-                           .title = courseItemText(term, "termName"),
-                           .subtitle = courseItemText(term, "courseName") + QStringLiteral(" · ") +
-                                       courseItemText(term, "stageName"),
+                           .title = term.name(),
+                           .subtitle = term.courseName() + QStringLiteral(" · ") + term.stageName(),
                            .fill = dark ? QColor(0x1F, 0x54, 0x2F) : QColor(0xB8, 0xE3, 0xA7),
                            .onTap = [this, term] {
                                ProviderContainer& container = container_;
                                pushPracticePage(this, [&container, term]() {
-                                   return static_cast<QWidget*>(new CourseTermPage(container, term, term));
+                                   return static_cast<QWidget*>(new CourseTermPage(container, term.course(), term));
                                }).then([](QVariant) {});
                            }});
     }
-    if (kind == "course") {
-        const Json course = entry.value["course"];
-        const bool open = CourseAccess::canOpen(course);
+    if (kind == QLatin1String("course")) {
+        const Course course = std::get<Course>(entry.item);
+        const bool open = course.canOpen();
         return courseTile({.objectName = QStringLiteral("practice-course"),
                            .glyph = open ? courseGlyph::book : courseGlyph::padlock,
-                           .title = courseItemText(course, "courseName"),
+                           .title = course.name(),
                            .subtitle = practiceCourseSubtitle(this, course),
                            .enabled = open,
                            .onTap = [this, course] {

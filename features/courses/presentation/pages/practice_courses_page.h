@@ -5,7 +5,7 @@
 // entries of a list model, and only rows whose entry changed are made again.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
 #include <QCoroTask>
@@ -20,12 +20,13 @@ namespace verdane {
 struct PracticeCoursesRead {
     QString credits;
     QString points;
-    AsyncValue<Json> terms = AsyncValue<Json>::loading();
-    AsyncValue<Json> courses = AsyncValue<Json>::loading();
+    AsyncValue<std::vector<CourseTerm>> terms = AsyncValue<std::vector<CourseTerm>>::loading();
+    AsyncValue<std::vector<Course>> courses = AsyncValue<std::vector<Course>>::loading();
     qint64 now = 0;
 };
 
-// The home's rows top to bottom: "balances", "checkins", a heading, the terms
+// The home's rows top to bottom: "balances" (the credits as its text, the
+// points as its detail), "checkins", a heading, the terms
 // running at `now` ("term:course:stage:term"; else "no-current-term", a
 // failure's line or a loading row), a heading and the courses ("course:id";
 // none while read, "courses-reload" after a failure). `text` gives the texts

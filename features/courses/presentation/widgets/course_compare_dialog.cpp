@@ -14,26 +14,21 @@
 namespace verdane {
 namespace {
 
-QString compareEntryId(const Json& entry) {
-    return courseItemText(entry, "submissionId");
-}
-
-QString compareEntryLabel(const AppLocalizations& texts, const Json& entry) {
-    const Json attempt = entry.value("attemptNo", Json());
-    return courseAttemptTitle(texts, {courseItemText(entry, "termName")},
-                              attempt.is_number() ? courseNumberText(attempt) : QString());
+QString compareEntryLabel(const AppLocalizations& texts, const CourseSubmission& entry) {
+    return courseAttemptTitle(texts, {entry.termName()}, entry.attemptNumberText());
 }
 
 }  // namespace
 
-CourseCompareChoice::CourseCompareChoice(Json shown, QPushButton* compare, const QWidget* look, QWidget* parent)
+CourseCompareChoice::CourseCompareChoice(std::vector<CourseSubmission> shown, QPushButton* compare, const QWidget* look,
+                                         QWidget* parent)
     : QWidget(parent), shown_(std::move(shown)), compare_(compare), look_(look) {
     setObjectName(QStringLiteral("course-compare-choice"));
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
-    if (shown_.is_array() && shown_.size() >= 2) {
-        first_ = compareEntryId(shown_[0]);
-        second_ = compareEntryId(shown_[1]);
+    if (shown_.size() >= 2) {
+        first_ = shown_[0].id();
+        second_ = shown_[1].id();
     }
     rebuild();
 }
@@ -53,8 +48,8 @@ void CourseCompareChoice::rebuild() {
     }
     const AppLocalizations texts = AppLocalizations::of(look_);
     std::vector<CalendarChoice> choices;
-    for (const Json& entry : shown_) {
-        choices.push_back({compareEntryId(entry), compareEntryLabel(texts, entry)});
+    for (const CourseSubmission& entry : shown_) {
+        choices.push_back({entry.id(), compareEntryLabel(texts, entry)});
     }
     const QString label = texts.pick(QStringLiteral("提交记录"), QStringLiteral("提交紀錄"), QStringLiteral("Submissions"));
     for (int field : {1, 2}) {
@@ -75,7 +70,8 @@ void CourseCompareChoice::rebuild() {
     compare_->setEnabled(!first_.isEmpty() && first_ != second_);
 }
 
-QCoro::Task<std::optional<std::pair<QString, QString>>> chooseCourseComparison(QWidget* context, Json shown) {
+QCoro::Task<std::optional<std::pair<QString, QString>>> chooseCourseComparison(QWidget* context,
+                                                                               std::vector<CourseSubmission> shown) {
     const QString title = appInlineText(context, "选择两次提交", "選擇兩次提交", "Choose two submissions");
     const QString cancelText = appInlineText(context, "取消", "取消", "Cancel");
     const QString compareText = appInlineText(context, "对比", "對比", "Compare");

@@ -2,7 +2,7 @@
 // The choice of two submissions to compare out of the shown history: two
 // select fields, the first and second entry chosen at first; "对比" stays off
 // while both name the same submission.
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPushButton;
 
@@ -20,7 +21,8 @@ class CourseCompareChoice : public QWidget {
     Q_OBJECT
 public:
     // Texts follow the language of `look`, the view the choice is made for.
-    CourseCompareChoice(Json shown, QPushButton* compare, const QWidget* look, QWidget* parent = nullptr);
+    CourseCompareChoice(std::vector<CourseSubmission> shown, QPushButton* compare, const QWidget* look,
+                        QWidget* parent = nullptr);
     const QString& first() const { return first_; }
     const QString& second() const { return second_; }
     void choose(int field, const QString& submissionId);
@@ -28,7 +30,7 @@ public:
 private:
     void rebuild();
 
-    Json shown_;
+    std::vector<CourseSubmission> shown_;
     QPushButton* compare_ = nullptr;
     const QWidget* look_ = nullptr;
     QString first_;
@@ -36,6 +38,7 @@ private:
 };
 
 // The two chosen submission ids, first on the left; none when cancelled.
-QCoro::Task<std::optional<std::pair<QString, QString>>> chooseCourseComparison(QWidget* context, Json shown);
+QCoro::Task<std::optional<std::pair<QString, QString>>> chooseCourseComparison(QWidget* context,
+                                                                               std::vector<CourseSubmission> shown);
 
 }  // namespace verdane

@@ -1,6 +1,7 @@
 #include "features/courses/presentation/widgets/course_page_kit.h"
 
 #include "core/localization/app_localizations.h"
+#include "core/localization/course_time.h"
 #include "core/messages/feature_error.h"
 #include "core/network/snapshots/cache_first.h"
 #include "core/theme/app_theme.h"
@@ -212,15 +213,11 @@ QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QStrin
     return card;
 }
 
-QWidget* courseReadView(QWidget* context, const AsyncValue<Json>& value,
-                        const std::function<QWidget*(const Json&)>& onValue) {
-    return whenCached(
-        value, [&](const Json& shown) { return onValue(shown); },
-        [context](const std::exception_ptr& error) -> QWidget* {
-            return courseLine(featureError(AppLocalizations::of(context), error), QStringLiteral("course-list-error"));
-        },
-        [] { return static_cast<QWidget*>(new QuietReadPlaceholder); });
+QWidget* courseReadFailureView(QWidget* context, const std::exception_ptr& error) {
+    return courseLine(featureError(AppLocalizations::of(context), error), QStringLiteral("course-list-error"));
 }
+
+QWidget* courseReadPlaceholder() { return new QuietReadPlaceholder; }
 
 QWidget* courseListBox(QVBoxLayout*& list) {
     auto* box = new QWidget;
@@ -252,10 +249,10 @@ void courseReplace(QWidget* holder, QWidget* shown) {
     }
 }
 
-QString courseItemText(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
+QString courseTimeText(const QWidget* context, std::optional<qint64> epochMs) {
+    return formatCourseTime(AppLocalizations::of(context), epochMs ? Json(*epochMs) : Json());
 }
+
 
 QLabel* courseHeading(const QString& text) {
     auto* heading = new QLabel(text);

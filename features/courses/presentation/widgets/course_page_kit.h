@@ -2,7 +2,7 @@
 // The furniture the course pages share: a centred scrolling column, tiles on
 // the practice card surface, headings and lines of text.
 #include "core/di/async_value.h"
-#include "core/json/json.h"
+#include "core/network/snapshots/cache_first.h"
 
 #include <QColor>
 #include <QString>
@@ -65,16 +65,26 @@ QWidget* courseExpandingCard(CourseExpandingCardParams params);
 QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QString& label, const QString& value,
                          CourseTileEnd end, std::function<void()> onTap);
 
+// A failed read's line and a read's quiet placeholder.
+QWidget* courseReadFailureView(QWidget* context, const std::exception_ptr& error);
+QWidget* courseReadPlaceholder();
 // A read's view: the value's view (also while it is refreshed and after a
 // passing failure), the failure's message as a line, or the quiet placeholder.
-QWidget* courseReadView(QWidget* context, const AsyncValue<Json>& value, const std::function<QWidget*(const Json&)>& onValue);
+template <typename T, typename OnValue>
+QWidget* courseReadView(QWidget* context, const AsyncValue<T>& value, OnValue&& onValue) {
+    return whenCached(
+        value, [&](const T& shown) -> QWidget* { return onValue(shown); },
+        [context](const std::exception_ptr& error) { return courseReadFailureView(context, error); },
+        [] { return courseReadPlaceholder(); });
+}
 // A box of views one under the other; `list` is its layout.
 QWidget* courseListBox(QVBoxLayout*& list);
 // A holder whose one view `courseReplace` swaps.
 QWidget* courseHolder(const QString& objectName);
 void courseReplace(QWidget* holder, QWidget* shown);
-// An item's text member, empty when it is none.
-QString courseItemText(const Json& item, const char* key);
+
+// A course time as the course pages show it; none reads "未设置".
+QString courseTimeText(const QWidget* context, std::optional<qint64> epochMs);
 
 QLabel* courseHeading(const QString& text);
 QLabel* courseLine(const QString& text, const QString& objectName = {});

@@ -43,7 +43,7 @@ CourseRecordList::CourseRecordList(Builder builder, Refresh refresh, int maxWidt
     model_ = new PagedListModel(
         0,
         [](const std::any& a, const std::any& b) {
-            return std::any_cast<const CourseListEntry&>(a).value == std::any_cast<const CourseListEntry&>(b).value;
+            return std::any_cast<const CourseListEntry&>(a) == std::any_cast<const CourseListEntry&>(b);
         },
         this);
     view_->setModel(model_);
@@ -84,33 +84,19 @@ QWidget* CourseRecordList::viewAt(int row) const {
     return items_->viewAt(row);
 }
 
-std::vector<CourseListEntry> courseReadEntries(const QString& prefix, const AsyncValue<Json>& value,
-                                               const std::function<std::vector<CourseListEntry>(const Json&)>& itemRows,
-                                               const std::function<QString(const std::exception_ptr&)>& describe) {
-    return whenCached(
-        value, [&](const Json& shown) { return itemRows(shown); },
-        [&](const std::exception_ptr& error) {
-            return std::vector<CourseListEntry>{
-                courseLineEntry(prefix + QStringLiteral(":error"), describe(error), prefix + QStringLiteral("-error"))};
-        },
-        [&] {
-            return std::vector<CourseListEntry>{{prefix + QStringLiteral(":loading"), Json{{"kind", "loading"}}}};
-        });
-}
-
 QWidget* courseCommonRow(const CourseListEntry& entry) {
-    const std::string kind = entry.value.value("kind", "");
-    if (kind == "loading") {
+    const QString& kind = entry.kind;
+    if (kind == QLatin1String("loading")) {
         auto* holder = courseHolder(QStringLiteral("course-list-loading"));
         holder->layout()->addWidget(new QuietReadPlaceholder);
         holder->layout()->setAlignment(Qt::AlignCenter);
         return holder;
     }
-    if (kind == "heading") {
-        return courseHeading(courseItemText(entry.value, "text"));
+    if (kind == QLatin1String("heading")) {
+        return courseHeading(entry.text);
     }
-    if (kind == "line") {
-        return courseLine(courseItemText(entry.value, "text"), courseItemText(entry.value, "name"));
+    if (kind == QLatin1String("line")) {
+        return courseLine(entry.text, entry.name);
     }
     return nullptr;
 }
@@ -124,11 +110,11 @@ QString courseUniqueKey(std::set<QString>& seen, QString key) {
 }
 
 CourseListEntry courseHeadingEntry(const QString& key, const QString& text) {
-    return {key, Json{{"kind", "heading"}, {"text", json::toStd(text)}}};
+    return {.key = key, .kind = QStringLiteral("heading"), .text = text};
 }
 
 CourseListEntry courseLineEntry(const QString& key, const QString& text, const QString& objectName) {
-    return {key, Json{{"kind", "line"}, {"text", json::toStd(text)}, {"name", json::toStd(objectName)}}};
+    return {.key = key, .kind = QStringLiteral("line"), .text = text, .name = objectName};
 }
 
 }  // namespace verdane

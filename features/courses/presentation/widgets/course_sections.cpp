@@ -48,15 +48,15 @@ void CourseBalancesCard::render() {
     const AppLocalizations& texts = AppLocalizations::of(this);
     const QString retry = v149Text(texts, QStringLiteral("scoreRetry"));
 
-    const AsyncValue<Json> credits = container_.read(courseCreditsProvider(courseId_))->state();
-    const Json* creditsValue = cachedValueOrNull(credits);
+    const AsyncValue<CourseCredits> credits = container_.read(courseCreditsProvider(courseId_))->state();
+    const CourseCredits* creditsValue = cachedValueOrNull(credits);
     const bool creditsFailed = credits.hasError();
     const qint64 courseId = courseId_;
     row->addWidget(courseValueTile(
                        QStringLiteral("course-credits-tile"), courseGlyph::school,
                        v149Text(texts, QStringLiteral("courseCredits")),
                        creditsFailed ? retry
-                                     : courseOneDecimal(creditsValue ? creditsValue->value("courseCredits", Json()) : Json()),
+                                     : creditsValue ? creditsValue->courseCreditsOneDecimal() : courseOneDecimal(Json()),
                        creditsFailed ? CourseTileEnd::refresh : CourseTileEnd::chevron,
                        [this, creditsFailed, courseId] {
                            if (creditsFailed) {
@@ -114,7 +114,7 @@ void CourseCheckinsSection::render() {
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(12);
             int passed = 0;
-            for (const Json& checkin : items) {
+            for (const CourseCheckin& checkin : courseEntities<CourseCheckin>(items)) {
                 if (!filter_(checkin)) {
                     continue;
                 }

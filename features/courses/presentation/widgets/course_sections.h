@@ -2,7 +2,7 @@
 // The sections the course, stage and term pages share: the scores card and
 // the check-ins of the page's scope.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QWidget>
 
@@ -36,7 +36,7 @@ private:
 class CourseCheckinsSection : public QWidget {
     Q_OBJECT
 public:
-    using Filter = std::function<bool(const Json& checkin)>;
+    using Filter = std::function<bool(const CourseCheckin& checkin)>;
     CourseCheckinsSection(ProviderContainer& container, Filter filter, QWidget* parent = nullptr);
 
 private:

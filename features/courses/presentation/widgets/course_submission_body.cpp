@@ -27,26 +27,13 @@
 namespace verdane {
 namespace {
 
-// A member as the text it shows: texts as they are, numbers as written, else empty.
-QString submissionValueText(const Json& item, const char* key) {
-    const Json value = item.is_object() ? item.value(key, Json()) : Json();
-    if (value.is_string()) {
-        return json::toQt(value.get<std::string>());
-    }
-    return value.is_number() ? courseNumberText(value) : QString();
-}
-
-bool submissionHas(const Json& item, const char* key) {
-    return item.is_object() && item.contains(key) && !item.at(key).is_null();
-}
-
 QWidget* submissionAiNotice(ProviderContainer& container, const QString& text) {
     return new AiGeneratedNotice(AiReadAloudRequest{.text = text}, *container.read(aiReadAloudButtonFactoryProvider));
 }
 
 }  // namespace
 
-CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const QWidget* look, Json submission,
+CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const QWidget* look, CourseSubmission submission,
                                            QSet<QString> changedFieldKeys, QWidget* parent)
     : QWidget(parent), container_(container), texts_(AppLocalizations::of(look)), submission_(std::move(submission)) {
     setObjectName(QStringLiteral("course-submission-body"));
@@ -58,33 +45,30 @@ CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     const AppLocalizations& texts = texts_;
-    const Json& s = submission_;
+    const CourseSubmission& s = submission_;
 
-    auto* title = new QLabel(courseAttemptTitle(
-        texts, {submissionValueText(s, "assignmentName"), submissionValueText(s, "termName")},
-        submissionValueText(s, "attemptNo")));
+    auto* title = new QLabel(courseAttemptTitle(texts, {s.assignmentName(), s.termNameText()}, s.attemptText()));
     title->setObjectName(QStringLiteral("course-submission-title"));
     title->setWordWrap(true);
     setAppTextStyle(title, AppTextStyle::titleLarge, AppTextStyleChange{.weight = 700});
     column->addWidget(title);
-    column->addWidget(courseLine(featureText(texts, courseSubmissionStatusSource(courseItemText(s, "status"))) +
-                                     QStringLiteral(" · ") + formatCourseTime(texts, s.value("submittedAt", Json())),
+    column->addWidget(courseLine(featureText(texts, courseSubmissionStatusSource(s.status())) + QStringLiteral(" · ") +
+                                     courseTimeText(this, s.submittedAt()),
                                  QStringLiteral("course-submission-status")));
-    if (submissionHas(s, "resubmissionOf")) {
+    if (s.isResubmission()) {
         column->addWidget(courseLine(featureText(texts, QStringLiteral("本次为打回后补交")),
                                      QStringLiteral("course-submission-resubmission")));
     }
-    if (submissionHas(s, "returnReason")) {
-        column->addWidget(courseLine(featureMessage(texts, QStringLiteral("打回原因：{p0}"),
-                                                    {MessageArgument(submissionValueText(s, "returnReason"))}),
+    if (const std::optional<QString> reason = s.returnReason()) {
+        column->addWidget(courseLine(featureMessage(texts, QStringLiteral("打回原因：{p0}"), {MessageArgument(*reason)}),
                                      QStringLiteral("course-submission-return-reason")));
     }
-    const bool hasGrade = submissionHas(s, "currentPublishedGrade");
-    if (submissionHas(s, "displayMessage") && !hasGrade) {
-        column->addWidget(courseLine(submissionValueText(s, "displayMessage"), QStringLiteral("course-submission-message")));
+    const bool hasGrade = s.hasCurrentGrade();
+    if (const std::optional<QString> message = s.displayMessage(); message && !hasGrade) {
+        column->addWidget(courseLine(*message, QStringLiteral("course-submission-message")));
     }
-    if (const Json consent = s.value("aiConsentId", Json()); consent.is_string()) {
-        const QString consentId = json::toQt(consent.get<std::string>());
+    if (const std::optional<QString> consent = s.aiConsentId()) {
+        const QString consentId = *consent;
         auto* services = new QPushButton(v149Text(texts, QStringLiteral("courseServices")));
         services->setObjectName(QStringLiteral("course-submission-ai-services"));
         services->setProperty("buttonRole", QStringLiteral("outlined"));
@@ -97,28 +81,27 @@ CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const Q
         });
         column->addWidget(services, 0, Qt::AlignLeft);
     }
-    if (const Json grade = s.value("currentPublishedGrade", Json()); grade.is_object()) {
-        column->addWidget(gradeCard(grade));
+    if (const std::optional<CourseGrade> grade = s.currentGrade()) {
+        column->addWidget(gradeCard(*grade));
     }
-    const Json answers = s.value("answers", Json::object());
-    column->addWidget(new TavixAnswerList(TavixFormSchema::fromJson(s.value("formSnapshot", Json())),
-                                          answers.is_object() ? answers : Json::object(), std::move(changedFieldKeys), this));
-    if (const Json rows = courseGradeTimelineRows(s.value("gradeTimeline", Json())); !rows.empty()) {
+    column->addWidget(new TavixAnswerList(TavixFormSchema::fromJson(s.formSnapshot()), s.answers(),
+                                          std::move(changedFieldKeys), this));
+    if (const std::vector<CourseGrade> rows = s.gradeTimeline(); !rows.empty()) {
         column->addWidget(timeline(rows));
     }
 }
 
-QWidget* CourseSubmissionBody::gradeCard(const Json& grade) {
+QWidget* CourseSubmissionBody::gradeCard(const CourseGrade& grade) {
     const AppLocalizations& texts = texts_;
     QVBoxLayout* list = nullptr;
     QWidget* box = courseListBox(list);
     auto* score = new QLabel(featureMessage(texts, QStringLiteral("正式成绩：{p0}"),
-                                            {MessageArgument(submissionValueText(grade, "score"))}));
+                                            {MessageArgument(grade.scoreText())}));
     score->setObjectName(QStringLiteral("course-submission-score"));
     setAppTextStyle(score, AppTextStyle::headlineSmall);
     list->addWidget(score);
-    const QString comment = courseItemText(grade, "comment");
-    if (grade.value("source", Json()) == "AI") {
+    const QString comment = grade.comment();
+    if (grade.byAi()) {
         QWidget* notice = submissionAiNotice(container_, comment);
         notice->setObjectName(QStringLiteral("course-submission-ai-notice"));
         list->addWidget(notice);
@@ -126,8 +109,8 @@ QWidget* CourseSubmissionBody::gradeCard(const Json& grade) {
     auto* markdown = new PracticeMarkdown(comment);
     markdown->setObjectName(QStringLiteral("course-submission-comment"));
     list->addWidget(markdown);
-    if (const Json invocation = grade.value("aiInvocationId", Json()); invocation.is_string()) {
-        const QString invocationId = json::toQt(invocation.get<std::string>());
+    if (const std::optional<QString> invocation = grade.aiInvocationId()) {
+        const QString invocationId = *invocation;
         auto* report = new QPushButton(courseServiceText(texts, QStringLiteral("feedback")));
         report->setObjectName(QStringLiteral("course-submission-ai-feedback"));
         report->setFlat(true);
@@ -142,11 +125,8 @@ QWidget* CourseSubmissionBody::gradeCard(const Json& grade) {
     }
     const std::shared_ptr<CourseGradeQuestionHook> question = container_.read(courseGradeQuestionHookProvider);
     if (question && *question) {
-        const Json gradeId = grade.value("gradeId", Json());
-        const QString targetId = gradeId.is_string() ? json::toQt(gradeId.get<std::string>())
-                                 : gradeId.is_null() ? QString()
-                                                     : json::toQt(gradeId.dump());
-        const QString name = courseItemText(submission_, "assignmentName");
+        const QString targetId = grade.idText();
+        const QString name = submission_.assignmentName();
         const QString targetTitle = name.isEmpty() ? texts.pick(QStringLiteral("作业成绩"), QStringLiteral("作業成績"), QStringLiteral("Assignment grade")) : name;
         auto* ask = new QPushButton(featureText(texts, QStringLiteral("对成绩有疑问")));
         ask->setObjectName(QStringLiteral("course-submission-grade-question"));
@@ -161,27 +141,27 @@ QWidget* CourseSubmissionBody::gradeCard(const Json& grade) {
     return card;
 }
 
-QWidget* CourseSubmissionBody::timeline(const Json& rows) {
+QWidget* CourseSubmissionBody::timeline(const std::vector<CourseGrade>& rows) {
     const AppLocalizations& texts = texts_;
     QVBoxLayout* list = nullptr;
     QWidget* body = courseListBox(list);
-    for (const Json& entry : rows) {
+    for (const CourseGrade& entry : rows) {
         QVBoxLayout* rowList = nullptr;
         QWidget* row = courseListBox(rowList);
         row->setObjectName(QStringLiteral("course-submission-timeline-row"));
         rowList->setSpacing(4);
-        const QString kind = entry.value("status", Json()) == "PUBLISHED"
+        const QString kind = entry.published()
                                  ? texts.pick(QStringLiteral("当前正式成绩"), QStringLiteral("目前正式成績"),
                                               QStringLiteral("Current final grade"))
                                  : texts.pick(QStringLiteral("历史成绩"), QStringLiteral("歷史成績"),
                                               QStringLiteral("Previous grade"));
         auto* heading = new QLabel(featureMessage(texts, QStringLiteral("{p0} 分 · {p1}"),
-                                                  {MessageArgument(submissionValueText(entry, "score")), MessageArgument(kind)}));
+                                                  {MessageArgument(entry.scoreText()), MessageArgument(kind)}));
         heading->setObjectName(QStringLiteral("course-submission-timeline-title"));
         setAppTextStyle(heading, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 600});
         rowList->addWidget(heading);
-        const QString comment = courseItemText(entry, "comment");
-        if (entry.value("source", Json()) == "AI") {
+        const QString comment = entry.comment();
+        if (entry.byAi()) {
             rowList->addWidget(submissionAiNotice(container_, comment));
         }
         rowList->addWidget(courseLine(comment, QStringLiteral("course-submission-timeline-comment")));

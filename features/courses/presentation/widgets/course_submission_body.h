@@ -4,8 +4,8 @@
 // and the ways to ask about it, the answers (changed fields marked) and the
 // timeline of published grades.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "core/localization/app_localizations.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QSet>
 #include <QWidget>
@@ -16,16 +16,16 @@ class CourseSubmissionBody : public QWidget {
     Q_OBJECT
 public:
     // Texts follow the language of `look`, the view the body is made for.
-    CourseSubmissionBody(ProviderContainer& container, const QWidget* look, Json submission,
+    CourseSubmissionBody(ProviderContainer& container, const QWidget* look, CourseSubmission submission,
                          QSet<QString> changedFieldKeys = {}, QWidget* parent = nullptr);
 
 private:
-    QWidget* gradeCard(const Json& grade);
-    QWidget* timeline(const Json& rows);
+    QWidget* gradeCard(const CourseGrade& grade);
+    QWidget* timeline(const std::vector<CourseGrade>& rows);
 
     ProviderContainer& container_;
     const AppLocalizations texts_;
-    Json submission_;
+    CourseSubmission submission_;
 };
 
 }  // namespace verdane

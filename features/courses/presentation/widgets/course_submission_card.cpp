@@ -6,11 +6,11 @@
 
 namespace verdane {
 
-TavixRecordSummaryCard* courseSubmissionCard(const Json& entry, QString subtitle, std::function<void()> onTap,
+TavixRecordSummaryCard* courseSubmissionCard(const CourseSubmission& submission, QString subtitle, std::function<void()> onTap,
                                              const QWidget* look) {
     const AppLocalizations& texts = AppLocalizations::of(look);
-    const Json submittedAt = entry.is_object() ? entry.value("submittedAt", Json()) : Json();
-    return new TavixRecordSummaryCard(formatCourseTime(texts, submittedAt), std::move(subtitle),
+    const Json& entry = submission.json();
+    return new TavixRecordSummaryCard(formatCourseTime(texts, entry.value("submittedAt", Json())), std::move(subtitle),
                                       tavixSubmissionDetails(texts, TavixSubmission::fromJson(entry)), std::move(onTap));
 }
 

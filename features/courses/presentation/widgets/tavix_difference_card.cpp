@@ -40,18 +40,17 @@ TavixDifferenceCard::TavixDifferenceCard(const TavixFieldDifference& difference,
     column->addLayout(head);
     auto* values = new QHBoxLayout;
     values->setSpacing(12);
-    values->addWidget(new TavixDifferenceValueBox(difference.leftValue, look), 1);
-    values->addWidget(new TavixDifferenceValueBox(difference.rightValue, look), 1);
+    const AppLocalizations texts = AppLocalizations::of(look);
+    values->addWidget(new TavixDifferenceValueBox(comparisonValueText(texts, difference.leftValue)), 1);
+    values->addWidget(new TavixDifferenceValueBox(comparisonValueText(texts, difference.rightValue)), 1);
     column->addLayout(values);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PracticeCardSurface(content, {}));
 }
 
-TavixDifferenceValueBox::TavixDifferenceValueBox(const Json& value, const QWidget* look, QWidget* parent)
-    : QWidget(parent) {
+TavixDifferenceValueBox::TavixDifferenceValueBox(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
     setObjectName(QStringLiteral("course-difference-value"));
-    text_ = comparisonValueText(AppLocalizations::of(look), value);
     auto* label = new QLabel(text_);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

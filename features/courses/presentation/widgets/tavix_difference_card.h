@@ -14,11 +14,11 @@ public:
     TavixDifferenceCard(const TavixFieldDifference& difference, const QWidget* look, QWidget* parent = nullptr);
 };
 
-// One compared value as text, in a content panel.
+// One compared value, already worded as text, in a content panel.
 class TavixDifferenceValueBox : public QWidget {
     Q_OBJECT
 public:
-    TavixDifferenceValueBox(const Json& value, const QWidget* look, QWidget* parent = nullptr);
+    explicit TavixDifferenceValueBox(QString text, QWidget* parent = nullptr);
     QString text() const;
 
 private:

@@ -6,6 +6,8 @@
 #include "core/messages/feature_error.h"
 #include "tests/support/l10n_test_support.h"
 #include "tests/support/signed_in_app.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/user_api.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +19,14 @@ protected:
     void SetUp() override {
         SignedInAppTest::SetUp();
         openApp({.signIn = QStringLiteral("u1")});
-        await(container().read(courseServiceRepositoryProvider)->api().get(QStringLiteral("/course-summaries")));
+        await(UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/course-summaries")));
     }
     void seedSummaries(const Json& summaries) {
         Json state = service().state(QStringLiteral("course_services"));
         state["u1"]["courseSummaries"] = summaries;
         service().setState(QStringLiteral("course_services"), state);
     }
-    AsyncValue<std::vector<Json>> read() {
+    AsyncValue<std::vector<CourseSummary>> read() {
         // A page watches the read while it shows; without a listener the entry is dropped.
         const ProviderSubscription watch = container().listen(courseSummariesProvider, [] {});
         const std::shared_ptr<CourseSummariesRead> handle = container().read(courseSummariesProvider);
@@ -42,11 +44,11 @@ TEST_F(CourseSummariesReadTest, WalksEveryPageAndKeepsThePublishedInOrder) {
         summaries.push_back(summary);
     }
     seedSummaries(summaries);
-    const AsyncValue<std::vector<Json>> value = read();
+    const AsyncValue<std::vector<CourseSummary>> value = read();
     ASSERT_TRUE(value.hasValue()) << featureError(catalogueFor("zh_CN"), value.error()).toStdString();
     std::vector<std::string> ids;
-    for (const Json& summary : value.value()) {
-        ids.push_back(summary["summaryId"]);
+    for (const CourseSummary& summary : value.value()) {
+        ids.push_back(summary.id().toStdString());
     }
     ASSERT_EQ(ids.size(), 153u);
     EXPECT_EQ(ids.front(), "cs-1");
@@ -63,7 +65,7 @@ TEST_F(CourseSummariesReadTest, ASummaryRepeatedOnTheNextPageFailsTheRead) {
         summaries.push_back(Json{{"summaryId", i == 100 ? "cs-0" : "cs-" + std::to_string(i)}, {"content", "x"}});
     }
     seedSummaries(summaries);
-    const AsyncValue<std::vector<Json>> value = read();
+    const AsyncValue<std::vector<CourseSummary>> value = read();
     ASSERT_TRUE(value.hasError());
     EXPECT_EQ(featureError(catalogueFor("zh_CN"), value.error()), QStringLiteral("历史分页含重复记录，请刷新重试"));
 }

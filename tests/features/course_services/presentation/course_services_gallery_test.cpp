@@ -107,7 +107,8 @@ TEST_F(CourseServicesGallery, CourseSummary) {
 }
 
 TEST_F(CourseServicesGallery, SummaryPoster) {
-    const Json summary = await(container().read(courseServiceRepositoryProvider)->api().get(QStringLiteral("/course-summaries/cs-1")));
+    const CourseSummary summary =
+        CourseSummary::fromJson(await(container().read(courseServiceRepositoryProvider)->courseSummary(QStringLiteral("cs-1"))));
     render(QStringLiteral("poster"), {1000, 900},
            [&] { return new CourseSummaryPosterPage(container(), "Your spring practice", "Foundations · Spring term", summary); },
            [](QWidget* page) { return static_cast<CourseSummaryPosterPage*>(page)->document() != nullptr; });

@@ -8,6 +8,8 @@
 #include "features/course_services/application/course_summary_providers.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
+#include "core/network/api/api_client.h"
+#include "core/network/api/user_api.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +25,7 @@ protected:
         SignedInAppTest::SetUp();
         openApp({.signIn = QStringLiteral("u1")});
         // The service keeps the user's course-service state once it was asked.
-        await(container().read(courseServiceRepositoryProvider)->api().get(QStringLiteral("/course-summaries")));
+        await(UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")).get(QStringLiteral("/course-summaries")));
     }
     void changeState(const std::function<void(Json&)>& change) {
         Json state = service().state(QStringLiteral("course_services"));

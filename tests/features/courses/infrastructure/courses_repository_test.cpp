@@ -7,6 +7,7 @@
 #include "core/network/api/user_api_exception.h"
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/domain/course_rules.h"
+#include "tests/features/courses/course_account_documents.h"
 #include "tests/support/signed_in_app.h"
 
 #include <QUuid>
@@ -36,7 +37,7 @@ protected:
         ASSERT_TRUE(repository);
     }
     std::optional<Json> document(const QString& collection, const QString& id) {
-        return await(repository->store()->get(collection, id));
+        return await(courseAccountDocuments(container(), QStringLiteral("u1"))->get(collection, id));
     }
     void scriptPage(const QString& query, Json page) {
         service().script({.path = QStringLiteral("/api/paged?") + query, .envelope = Envelope{.data = std::move(page)}});
@@ -157,13 +158,13 @@ TEST_F(CoursesRepositoryTest, AWalkKeepsEveryPageItReadAlsoWhenItFails) {
 
 TEST_F(CoursesRepositoryTest, ADirectReadServesItsCacheOnlyWithoutAnAnswer) {
     const QString path = QStringLiteral("/api/courses/12/stages/4/terms/31/overview");
-    const Json live = await(repository->termOverview(12, 4, 31));
+    const Json live = await(repository->termOverview(12, 4, 31)).json();
     const std::optional<Json> cached = document(kCourseCache, QStringLiteral("/courses/12/stages/4/terms/31/overview:{}"));
     ASSERT_TRUE(cached);
     EXPECT_EQ((*cached)["data"], live);
 
     service().script({.path = path, .times = 1, .envelope = Envelope{.data = Json::object()}, .dropAfterBytes = 0});
-    EXPECT_EQ(await(repository->termOverview(12, 4, 31)), live) << "no answer: the cached copy";
+    EXPECT_EQ(await(repository->termOverview(12, 4, 31)).json(), live) << "no answer: the cached copy";
     service().script({.path = path, .times = 1, .status = 500,
                       .envelope = Envelope{.code = 500, .message = "down", .errorCode = "SERVER_ERROR"}});
     EXPECT_EQ(failureOf([&] { await(repository->termOverview(12, 4, 31)); }), QStringLiteral("down"));
@@ -261,8 +262,17 @@ TEST_F(CoursesRepositoryTest, TheSameAssignmentInAnotherTermHasItsOwnJournal) {
 }
 
 TEST_F(CoursesRepositoryTest, TheJournalBelongsToTheServerAsWellAsTheUser) {
-    EXPECT_NE(repository->store()->userId(), QStringLiteral("u1"));
-    EXPECT_TRUE(repository->store()->userId().contains(service().baseUrl()));
+    const Json record{{"body", body(QStringLiteral("55555555-5555-4555-8555-555555555555"), Json{{"essay", "心得"}})},
+                      {"formSchema", Json::object()},
+                      {"sends", 1}};
+    const QString scope = readAccountScope(container().read(apiClientProvider)->httpClient()->options().baseUrl,
+                                           QStringLiteral("u1"));
+    EXPECT_NE(scope, QStringLiteral("u1"));
+    EXPECT_TRUE(scope.contains(service().baseUrl()));
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, key, record));
+    EXPECT_EQ(await(repository->pendingSubmission(key)), record);
+    const auto byUserAlone = std::make_shared<AccountDocumentStore>(container().read(databaseProvider), QStringLiteral("u1"));
+    EXPECT_FALSE(await(byUserAlone->get(kCoursePendingSubmissions, key)));
     EXPECT_EQ(repository->userId(), QStringLiteral("u1"));
 }
 

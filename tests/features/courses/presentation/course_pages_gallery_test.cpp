@@ -10,6 +10,7 @@
 #include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/pages/practice_courses_page.h"
+#include "tests/features/courses/course_account_documents.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 #include "tests/support/gallery.h"
 
@@ -43,9 +44,11 @@ TEST_F(CoursePagesGalleryTest, RendersTheCoursePages) {
         const QString s = QString::fromLatin1(suffix);
         shoot(preset, QStringLiteral("home-") + s, [this] { return new PracticeCoursesPage(container()); }, "practice-course");
         shoot(preset, QStringLiteral("course-") + s,
-              [this, term] { return new CourseDetailPage(container(), term); }, "course-stage");
+              [this, term] { return new CourseDetailPage(container(), Course::fromJson(term)); }, "course-stage");
         shoot(preset, QStringLiteral("term-") + s,
-              [this, term] { return new CourseTermPage(container(), term, term); }, "course-term-assignment");
+              [this, term] {
+                  return new CourseTermPage(container(), Course::fromJson(term), CourseTerm::fromJson(term));
+              }, "course-term-assignment");
         shoot(preset, QStringLiteral("assignment-") + s,
               [this] { return new CourseAssignmentPage(container(), 12, 4, 7, 31); }, "course-assignment-send");
         shoot(preset, QStringLiteral("credits-") + s, [this] { return new CourseCreditsPage(container()); }, "credits-course");
@@ -107,16 +110,16 @@ TEST_F(CoursePagesGalleryTest, RendersTheSubmissionPages) {
               "course-term-history-entry");
         shoot(preset, QStringLiteral("assignment-history-") + s,
               [this] { return new CourseAssignmentPage(container(), 12, 4, 7, 31); }, "course-assignment-compare");
-        await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
+        await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
                                        Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1}}));
         shoot(preset, QStringLiteral("assignment-pending-") + s,
               [this] { return new CourseAssignmentPage(container(), 12, 4, 7, 31); }, "course-assignment-pending");
-        await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
+        await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
                                        Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1},
                                             {"refusedCode", "COURSE_ASSIGNMENT_SUBMISSION_LIMIT_REACHED"}}));
         shoot(preset, QStringLiteral("assignment-rejected-") + s,
               [this] { return new CourseAssignmentPage(container(), 12, 4, 7, 31); }, "course-assignment-give-up");
-        await(repository->store()->remove(kCoursePendingSubmissions, assignmentKey(12, 7, 31)));
+        await(courseAccountDocuments(container(), QStringLiteral("u1"))->remove(kCoursePendingSubmissions, assignmentKey(12, 7, 31)));
     }
 }
 

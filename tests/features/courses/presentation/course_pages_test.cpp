@@ -14,6 +14,7 @@
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 #include "features/tavix/presentation/widgets/tavix_form_readiness.h"
 #include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "tests/features/courses/course_account_documents.h"
 #include "tests/features/courses/presentation/course_pages_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -79,7 +80,7 @@ TEST_F(CoursePagesTest, TheTermPageTakesItsTitleFromTheOverviewAndCountsOneAttem
     });
     const Json given{{"courseId", 12}, {"courseName", "正念入门"}, {"stageId", 4}, {"stageName", "第一阶"},
                      {"termId", 31}, {"termName", "2026 春季"}};
-    auto* page = place(new CourseTermPage(container(), given, given));
+    auto* page = place(new CourseTermPage(container(), Course::fromJson(given), CourseTerm::fromJson(given)));
     EXPECT_EQ(page->title(), QStringLiteral("正念入门 · 第一阶 · 2026 春季"));
     ASSERT_TRUE(spinUntil([&] { return !tileTitles(page, QStringLiteral("course-term-assignment")).isEmpty(); }));
     EXPECT_EQ(page->title(), QStringLiteral("正念入门 · 第一阶 · 2026 春季（更新）"));
@@ -109,7 +110,7 @@ TEST_F(CoursePagesTest, TheTermPageWordsItsLimitsAndHistoryInEachLanguage) {
                                QStringLiteral("Maximum score: 10 · voluntary attempts per term: 3"),
                                QStringLiteral("All submissions and grades in this term")}}) {
         // Made inside the window, so that the texts it words at once take the window's language.
-        auto* page = place(new CourseTermPage(container(), given, given, {},
+        auto* page = place(new CourseTermPage(container(), Course::fromJson(given), CourseTerm::fromJson(given), {},
                                               window(AppThemePreset::classicLight, {900, 900}, c.locale)));
         ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("course-term-assignment")); }));
         const QWidget* tile = page->findChild<QWidget*>(QStringLiteral("course-term-assignment"));
@@ -125,7 +126,7 @@ TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
     const std::shared_ptr<CoursesRepository> repository = container().read(coursesRepositoryProvider);
     const Json body{{"requestId", "77777777-7777-4777-8777-777777777777"}, {"termId", 31}, {"assignmentRevision", 3},
                     {"answers", {{"essay", "上次没送到的心得"}}}};
-    await(repository->store()->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, assignmentKey(12, 7, 31),
                                    Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1}}));
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
     // Views placed in a shown page appear an event later: wait for the notice itself.
@@ -147,7 +148,7 @@ TEST_F(CoursePagesTest, AStoredRefusalOffersTheGiveUpAfterAReload) {
     const QString key = assignmentKey(12, 7, 31);
     const Json body{{"requestId", "88888888-8888-4888-8888-888888888888"}, {"termId", 31}, {"assignmentRevision", 2},
                     {"answers", {{"essay", "被拒绝的心得"}}}};
-    await(repository->store()->put(kCoursePendingSubmissions, key,
+    await(courseAccountDocuments(container(), QStringLiteral("u1"))->put(kCoursePendingSubmissions, key,
                                    Json{{"body", body}, {"formSchema", Json::object()}, {"sends", 1},
                                         {"refusedCode", "COURSE_ASSIGNMENT_REVISION_CHANGED"}}));
     auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
@@ -273,7 +274,7 @@ TEST(CreditLogAmountText, SignsGainsAndLosses) {
         {Json::object(), "—"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(creditLogAmountText(c.entry), c.expected) << c.entry.dump();
+        EXPECT_EQ(CourseCreditLogEntry::fromJson(c.entry).amountText(), c.expected) << c.entry.dump();
     }
 }
 
@@ -297,24 +298,28 @@ TEST(PracticeCoursesEntries, ListTheHomeRowsForEachStateOfItsReads) {
     Json ended = running;
     ended["termId"] = 32;
     ended["endAt"] = now;
-    const Json courses = Json::array({Json{{"courseId", 12}}, Json{{"courseId", 13}}, Json{{"courseId", 12}}});
+    const auto courses = courseEntities<Course>(
+        Json::array({Json{{"courseId", 12}}, Json{{"courseId", 13}}, Json{{"courseId", 12}}}));
+    const auto terms = [](const Json& list) { return courseEntities<CourseTerm>(list); };
+    using Terms = AsyncValue<std::vector<CourseTerm>>;
+    using Courses = AsyncValue<std::vector<Course>>;
     const QStringList top{"balances", "checkins", "heading:running"};
     struct Case {
         const char* name;
-        AsyncValue<Json> terms;
-        AsyncValue<Json> courses;
+        Terms terms;
+        Courses courses;
         QStringList rows;
     };
     const std::vector<Case> cases{
-        {"both read", AsyncValue<Json>::loading(), AsyncValue<Json>::loading(),
+        {"both read", Terms::loading(), Courses::loading(),
          top + QStringList{"practice-terms:loading", "heading:courses"}},
-        {"both failed", AsyncValue<Json>::error(courseReadFailure()), AsyncValue<Json>::error(courseReadFailure()),
+        {"both failed", Terms::error(courseReadFailure()), Courses::error(courseReadFailure()),
          top + QStringList{"practice-terms:error", "heading:courses", "courses-reload"}},
-        {"none running", AsyncValue<Json>::data(Json::array({ended})), AsyncValue<Json>::data(Json::array()),
+        {"none running", Terms::data(terms(Json::array({ended}))), Courses::data({}),
          top + QStringList{"no-current-term", "heading:courses"}},
-        {"items", AsyncValue<Json>::data(Json::array({running, ended, running})), AsyncValue<Json>::data(courses),
+        {"items", Terms::data(terms(Json::array({running, ended, running}))), Courses::data(courses),
          top + QStringList{"term:12:4:31", "term:12:4:31#2", "heading:courses", "course:12", "course:13", "course:12#2"}},
-        {"refreshed", AsyncValue<Json>::loading(Json::array({running})), AsyncValue<Json>::loading(courses),
+        {"refreshed", Terms::loading(terms(Json::array({running}))), Courses::loading(courses),
          top + QStringList{"term:12:4:31", "heading:courses", "course:12", "course:13", "course:12#2"}},
     };
     for (const Case& c : cases) {
@@ -323,34 +328,36 @@ TEST(PracticeCoursesEntries, ListTheHomeRowsForEachStateOfItsReads) {
             [](const char* which) { return QString::fromLatin1(which); },
             [](const std::exception_ptr&) { return QStringLiteral("读取失败"); });
         EXPECT_EQ(entryKeys(rows), c.rows) << c.name;
-        EXPECT_EQ(rows.front().value["credits"], "3") << c.name;
-        EXPECT_EQ(rows.front().value["points"], "1.5") << c.name;
+        EXPECT_EQ(rows.front().text, "3") << c.name;
+        EXPECT_EQ(rows.front().detail, "1.5") << c.name;
         for (const CourseListEntry& row : rows) {
             if (row.key == u"practice-terms:error") {
-                EXPECT_EQ(row.value["text"], "读取失败");
-                EXPECT_EQ(row.value["name"], "practice-terms-error");
+                EXPECT_EQ(row.text, "读取失败");
+                EXPECT_EQ(row.name, "practice-terms-error");
             }
         }
     }
 }
 
 TEST(CourseHierarchyEntries, FrameTheItemsWithTheCourseOrStageRows) {
-    const Json stages = Json::array({Json{{"stageId", 4}, {"stageName", "第一阶"}}, Json{{"stageId", 5}}});
+    using Stages = AsyncValue<std::vector<CourseStage>>;
+    using Terms = AsyncValue<std::vector<CourseTerm>>;
+    const std::vector<CourseStage> stages = courseEntities<CourseStage>(
+        Json::array({Json{{"stageId", 4}, {"stageName", "第一阶"}}, Json{{"stageId", 5}}}));
     const CourseHierarchyRows course{.description = "课程介绍", .descriptionName = "course-description", .withAgents = true,
-                                     .heading = "各阶", .kind = "stage", .idMember = "stageId"};
-    const CourseHierarchyRows bare{.heading = "学期", .kind = "term", .idMember = "termId"};
+                                     .heading = "各阶", .kind = "stage"};
+    const CourseHierarchyRows bare{.heading = "学期", .kind = "term"};
     const auto describe = [](const std::exception_ptr&) { return QStringLiteral("读取失败"); };
-    EXPECT_EQ(entryKeys(courseHierarchyEntries(course, AsyncValue<Json>::data(stages), describe)),
+    EXPECT_EQ(entryKeys(courseHierarchyEntries(course, Stages::data(stages), describe)),
               (QStringList{"balances", "description", "agents", "heading", "stage:4", "stage:5", "checkins"}));
-    EXPECT_EQ(entryKeys(courseHierarchyEntries(bare, AsyncValue<Json>::loading(), describe)),
+    EXPECT_EQ(entryKeys(courseHierarchyEntries(bare, Terms::loading(), describe)),
               (QStringList{"balances", "heading", "term:loading", "checkins"}));
-    const std::vector<CourseListEntry> failed =
-        courseHierarchyEntries(bare, AsyncValue<Json>::error(courseReadFailure()), describe);
+    const std::vector<CourseListEntry> failed = courseHierarchyEntries(bare, Terms::error(courseReadFailure()), describe);
     EXPECT_EQ(entryKeys(failed), (QStringList{"balances", "heading", "term:error", "checkins"}));
-    EXPECT_EQ(failed[2].value["text"], "读取失败");
-    const std::vector<CourseListEntry> shown = courseHierarchyEntries(course, AsyncValue<Json>::data(stages), describe);
-    EXPECT_EQ(shown[1].value["name"], "course-description");
-    EXPECT_EQ(shown[4].value["item"]["stageName"], "第一阶");
+    EXPECT_EQ(failed[2].text, "读取失败");
+    const std::vector<CourseListEntry> shown = courseHierarchyEntries(course, Stages::data(stages), describe);
+    EXPECT_EQ(shown[1].name, "course-description");
+    EXPECT_EQ(std::get<CourseStage>(shown[4].item).name(), "第一阶");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(CourseSubmissionPagesTest, ASubmissionShowsItsGradeTimelineAndMessageByWh
         Json submission = seededSubmission("sub-1", 1, "第一次的心得");
         submission.update(c.change);
         window();
-        auto* body = place(new CourseSubmissionBody(container(), window_.get(), submission));
+        auto* body = place(new CourseSubmissionBody(container(), window_.get(), CourseSubmission::fromJson(submission)));
         if (auto* timeline = body->findChild<QWidget*>(QStringLiteral("course-submission-timeline"))) {
             QTest::mouseClick(timeline, Qt::LeftButton);  // the section opens to its rows
         }
@@ -97,7 +97,7 @@ TEST_F(CourseSubmissionPagesTest, TheSubmissionsWaysOutCarryTheirLookAndIcon) {
     Json submission = seededSubmission("sub-1", 1, "心得");
     submission["aiConsentId"] = "consent-4";
     submission["currentPublishedGrade"] = Json{{"gradeId", 91}, {"score", 8}, {"source", "AI"}, {"aiInvocationId", "inv-3"}};
-    auto* body = place(new CourseSubmissionBody(container(), window(), submission));
+    auto* body = place(new CourseSubmissionBody(container(), window(), CourseSubmission::fromJson(submission)));
     struct Case {
         const char* name;
         QString role;
@@ -162,10 +162,10 @@ TEST_F(CourseSubmissionPagesTest, AnEntryWithoutATermNameLeavesNoEmptyPartInItsT
     Json second = seededSubmission("sub-2", 2, "第二次");
     second.erase("termName");
     window();
-    auto* body = place(new CourseSubmissionBody(container(), window_.get(), first));
+    auto* body = place(new CourseSubmissionBody(container(), window_.get(), CourseSubmission::fromJson(first)));
     EXPECT_EQ(texts(body, QStringLiteral("course-submission-title")), QStringList{"第一周心得 · 第 1 次"});
     auto* compare = new QPushButton;
-    auto* choice = place(new CourseCompareChoice(Json::array({first, second}), compare, window_.get()));
+    auto* choice = place(new CourseCompareChoice(courseEntities<CourseSubmission>(Json::array({first, second})), compare, window_.get()));
     compare->setParent(choice);
     const auto* field = choice->findChild<CalendarSelectField*>(QStringLiteral("course-compare-field-1"));
     ASSERT_NE(field, nullptr);
@@ -256,7 +256,7 @@ TEST_F(CourseSubmissionPagesTest, TheCompareChoiceRefusesTheSameSubmissionTwice)
     window();
     const Json shown = Json::array({seededSubmission("sub-1", 1, "a"), seededSubmission("sub-2", 2, "b")});
     auto* compare = new QPushButton;
-    auto* choice = place(new CourseCompareChoice(shown, compare, window_.get()));
+    auto* choice = place(new CourseCompareChoice(courseEntities<CourseSubmission>(shown), compare, window_.get()));
     compare->setParent(choice);
     EXPECT_EQ(choice->first(), "sub-1");
     EXPECT_EQ(choice->second(), "sub-2");
@@ -319,15 +319,17 @@ TEST_F(CourseSubmissionPagesTest, ChoosingAnotherTermKeepsTheDraftUnderTheOldTer
 }
 
 TEST(CourseTermHistoryEntries, NameTheStateOrOneRowPerSubmission) {
+    using History = AsyncValue<std::vector<CourseSubmission>>;
     struct Case {
-        AsyncValue<Json> history;
+        History history;
         QStringList keys;
     };
     const Case cases[] = {
-        {AsyncValue<Json>::loading(), {"loading"}},
-        {AsyncValue<Json>::error(std::make_exception_ptr(std::runtime_error("offline"))), {"error"}},
-        {AsyncValue<Json>::data(Json::array()), {"empty"}},
-        {AsyncValue<Json>::data(Json::array({Json{{"submissionId", "b"}}, Json{{"submissionId", "a"}}})),
+        {History::loading(), {"loading"}},
+        {History::error(std::make_exception_ptr(std::runtime_error("offline"))), {"error"}},
+        {History::data({}), {"empty"}},
+        {History::data(courseEntities<CourseSubmission>(
+             Json::array({Json{{"submissionId", "b"}}, Json{{"submissionId", "a"}}}))),
          {"submission:b", "submission:a"}},
     };
     for (const Case& c : cases) {
