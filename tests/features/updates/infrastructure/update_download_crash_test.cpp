@@ -83,6 +83,10 @@ TEST_F(DownloadCrashTest, AKilledDownloadHoldsTheLockWhileAliveAndIsResumedAfter
         },
         20000))
         << output.toStdString();
+    // Progress counts bytes handed to the writer; the writes themselves land a moment later.
+    const QString partial = cacheDirectory() + QLatin1Char('/') + artifact.cacheName() + QStringLiteral(".part");
+    ASSERT_TRUE(test::spinUntil([&] { return QFileInfo(partial).size() == kKilledStallAt; }, 20000))
+        << QFileInfo(partial).size();
 
     const auto download = [&]() -> QString {
         try {
@@ -95,7 +99,6 @@ TEST_F(DownloadCrashTest, AKilledDownloadHoldsTheLockWhileAliveAndIsResumedAfter
 
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
-    const QString partial = cacheDirectory() + QLatin1Char('/') + artifact.cacheName() + QStringLiteral(".part");
     const qint64 left = QFileInfo(partial).size();
     ASSERT_GT(left, 0) << "the killed download left nothing to resume";
     ASSERT_LE(left, kKilledStallAt);
