@@ -31,7 +31,7 @@ namespace verdane {
 InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      controller_(std::make_shared<InspirationsListController>(container.read(inspirationRepositoryProvider))) {
+      controller_(std::make_shared<InspirationsListController>(container)) {
     setObjectName(QStringLiteral("inspirations-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
