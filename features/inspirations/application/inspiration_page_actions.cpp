@@ -34,18 +34,31 @@ QCoro::Task<std::optional<InspirationMetadata>> InspirationPageActions::cachedMe
     return reads_->cachedMetadata();
 }
 
-QCoro::Task<std::vector<Json>> InspirationPageActions::pendingWrites(QStringList keys) const {
-    auto listing = reads_->pendingWrites();
-    std::vector<Json> entries = co_await std::move(listing);
-    std::erase_if(entries, [&](const Json& entry) { return !keys.contains(json::toQt(entry.value("key", ""))); });
-    co_return entries;
+namespace {
+
+QCoro::Task<std::vector<InspirationPendingWrite>> pendingWritesWhere(std::shared_ptr<InspirationReads> reads,
+                                                                     std::function<bool(const QString&)> shown) {
+    auto listing = reads->pendingWrites();
+    const std::vector<Json> entries = co_await std::move(listing);
+    std::vector<InspirationPendingWrite> writes;
+    for (const Json& entry : entries) {
+        InspirationPendingWrite write = InspirationPendingWrite::fromJournalEntry(entry);
+        if (shown(write.key)) {
+            writes.push_back(std::move(write));
+        }
+    }
+    co_return writes;
 }
 
-QCoro::Task<std::vector<Json>> InspirationPageActions::pendingWritesWithPrefix(QString prefix) const {
-    auto listing = reads_->pendingWrites();
-    std::vector<Json> entries = co_await std::move(listing);
-    std::erase_if(entries, [&](const Json& entry) { return !json::toQt(entry.value("key", "")).startsWith(prefix); });
-    co_return entries;
+}  // namespace
+
+QCoro::Task<std::vector<InspirationPendingWrite>> InspirationPageActions::pendingWrites(QStringList keys) const {
+    return pendingWritesWhere(reads_, [keys](const QString& key) { return keys.contains(key); });
+}
+
+QCoro::Task<std::vector<InspirationPendingWrite>> InspirationPageActions::pendingWritesWithPrefix(
+    QString prefix) const {
+    return pendingWritesWhere(reads_, [prefix](const QString& key) { return key.startsWith(prefix); });
 }
 
 QCoro::Task<std::optional<InspirationDraft>> InspirationPageActions::draftOf(QString serverId) const {

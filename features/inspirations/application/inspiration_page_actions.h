@@ -3,10 +3,10 @@
 // the signed-in account's inspirations: the reads and writes of the
 // account's reads, drafts, writes and analyses in the values of the domain,
 // so that views never reach them, the journal or the database themselves.
-#include "core/json/json.h"
 #include "core/network/ai_stream/ai_stream_event.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_pending_write.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,8 +39,8 @@ public:
     QCoro::Task<InspirationMetadata> metadata() const;
     QCoro::Task<std::optional<InspirationMetadata>> cachedMetadata() const;
     // The journal entries whose key is one of `keys`.
-    QCoro::Task<std::vector<Json>> pendingWrites(QStringList keys) const;
-    QCoro::Task<std::vector<Json>> pendingWritesWithPrefix(QString prefix) const;
+    QCoro::Task<std::vector<InspirationPendingWrite>> pendingWrites(QStringList keys) const;
+    QCoro::Task<std::vector<InspirationPendingWrite>> pendingWritesWithPrefix(QString prefix) const;
 
     // The local draft that edits a record, if any.
     QCoro::Task<std::optional<InspirationDraft>> draftOf(QString serverId) const;

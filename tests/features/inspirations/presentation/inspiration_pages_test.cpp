@@ -714,7 +714,8 @@ TEST_F(InspirationPagesTest, ACardPaintedAgainAfterAChangeShowsTheChange) {
         image.fill(QColor(0x80, 0x90, 0xA0));
         QPainter p(&image);
         InspirationCard card = look.card;
-        card.data = &look.data;
+        const InspirationListEntry entry(look.data);
+        card.data = &entry;
         painter.paint(p, QStringLiteral("idea:a"), card, QRect(QPoint(4, 4), look.size), look.list, look.pinHovered);
         return image;
     };
