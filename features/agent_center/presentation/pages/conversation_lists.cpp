@@ -1,7 +1,6 @@
 #include "features/agent_center/presentation/pages/conversation_lists.h"
 
 #include "core/di/guard.h"
-#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/ai_date_time.h"
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
@@ -9,6 +8,7 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/theme/app_color_scheme.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
@@ -25,7 +25,9 @@
 #include "features/agent_center/application/conversation_actions.h"
 #include "features/agent_center/application/conversation_paging.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_error_view.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon_lookup.h"
 #include "features/agent_center/presentation/widgets/conversation_card_painter.h"
 #include "features/agent_center/presentation/widgets/conversation_dialogs.h"
 
