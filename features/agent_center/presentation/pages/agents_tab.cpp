@@ -20,7 +20,7 @@
 #include "features/agent_center/presentation/widgets/ai_agent_error_view.h"
 #include "features/agent_center/presentation/widgets/ai_agent_info_chip.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
-#include "features/agent_center/presentation/widgets/course_chat_views.h"
+#include "features/agent_center/presentation/widgets/course_agents_section.h"
 #include "features/agent_center/presentation/widgets/scrolled_content_frame.h"
 #include "features/personal/domain/personal_texts.h"
 
