@@ -15,10 +15,10 @@ std::mutex& libraryLock() {
 int librarySampleRate = 0;
 
 // The samples arrive on the thread that called espeak_Synth, inside that call.
-thread_local EspeakThread* synthesising = nullptr;
+thread_local EspeakThread* currentSpeechThread = nullptr;
 
 int onSamples(short* samples, int count, espeak_EVENT*) {
-    EspeakThread* thread = synthesising;
+    EspeakThread* thread = currentSpeechThread;
     if (!thread || thread->abort.load()) {
         return 1;
     }
@@ -73,7 +73,7 @@ bool EspeakThread::ensureInitialised() {
 int EspeakThread::sampleRate() const { return librarySampleRate; }
 
 void EspeakThread::run() {
-    synthesising = this;
+    currentSpeechThread = this;
     for (;;) {
         std::function<void()> job;
         {
