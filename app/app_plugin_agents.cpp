@@ -4,7 +4,8 @@
 #include "core/localization/app_localizations.h"
 #include "core/widgets/feedback/app_progress_ring.h"
 #include "features/agent_center/application/ai_agent_providers.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/agent_requirement_chips.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
 #include "features/settings/application/plugin_agent_lookup.h"
 

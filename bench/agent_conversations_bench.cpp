@@ -14,7 +14,8 @@
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/agent_center/application/ai_provider_waits.h"
 #include "features/agent_center/application/conversation_paging.h"
-#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/conversation_list_view.h"
+#include "features/agent_center/presentation/pages/conversations_tab.h"
 
 #include <QApplication>
 #include <QListView>

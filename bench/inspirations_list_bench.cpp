@@ -16,7 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 #include "features/inspirations/presentation/pages/inspirations_page.h"
 #include "features/inspirations/presentation/widgets/inspiration_views.h"
 #include "tests/support/async.h"
@@ -74,7 +74,7 @@ void BM_ScrollInspirationsPage(benchmark::State& state) {
     auto prefs = test::await(PreferencesStore::open());
     // No account: the page loads nothing itself and shows the records it is given.
     ProviderContainer container({sharedPreferencesProvider.overrideWithValue(prefs),
-                                 inspirationRepositoryProvider.overrideWithValue(nullptr)});
+                                 inspirationStoreProvider.overrideWithValue(nullptr)});
     std::vector<Json> records;
     for (int i = 0; i < benchIdeas; ++i) {
         records.push_back(benchIdea(i));

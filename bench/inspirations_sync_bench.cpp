@@ -10,7 +10,9 @@
 // Goals: the sync at most 1.5 times the anchor, no stall over 16 ms.
 #include "core/database/app_database.h"
 #include "features/inspirations/application/inspiration_sync.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 #include "tests/support/async.h"
 #include "tests/support/service_chain.h"
 #include "tests/support/test_service.h"
@@ -88,7 +90,8 @@ void BM_InspirationSync_Deliver200Drafts(benchmark::State& state) {
         HttpBaseOptions base;
         base.headers.set("Authorization", "Bearer " + env.token);
         test::ServiceChain chain(env.service.url("/api"), base);
-        const auto repository = InspirationRepository::make(chain.client, QStringLiteral("u1"), database, nullptr);
+        const auto store = InspirationStore::make(chain.client, QStringLiteral("u1"), database);
+        const auto repository = std::make_shared<InspirationDrafts>(store, std::make_shared<InspirationReads>(store));
         for (int i = 0; i < kDrafts; ++i) {
             test::await(repository->saveDraft(benchContent(i), benchLocalId(i), std::nullopt, {},
                                               QStringLiteral("Walk %1").arg(i)));

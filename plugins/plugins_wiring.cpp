@@ -1,7 +1,9 @@
 #include "plugins/plugins_wiring.h"
 
 #include "core/di/container_wiring.h"
-#include "features/agent_center/presentation/agent_plugin.h"
+#include "features/agent_center/presentation/action_record_draft_plugin.h"
+#include "features/agent_center/presentation/daily_summary_plugin.h"
+#include "features/agent_center/presentation/single_action_analysis_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "plugins/practice/practice_plugin.h"
 #include "plugins/read_aloud/read_aloud_plugin.h"

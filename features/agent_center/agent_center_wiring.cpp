@@ -3,7 +3,7 @@
 #include "core/auth/session_cleanup.h"
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/agent_requirement_chips.h"
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
 #include "features/foreground_sync/domain/sync_domains.h"
 #include "features/profile/application/profile_ai_hooks.h"

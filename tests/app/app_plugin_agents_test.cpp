@@ -2,7 +2,8 @@
 // while its agent loads, then the agent's membership and price chips and its
 // own icon; an agent the service does not know leaves only its card.
 #include "core/theme/app_theme.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/agent_price_chip.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon.h"
 #include "features/profile/presentation/widgets/membership_level_chip.h"
 #include "features/settings/presentation/pages/integrated_intelligence_page.h"
 #include "tests/support/signed_in_app.h"

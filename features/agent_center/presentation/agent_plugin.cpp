@@ -1,29 +1,75 @@
 #include "features/agent_center/presentation/agent_plugin.h"
 
+#include "core/localization/app_localizations.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "features/profile/domain/membership_status.h"
+
+#include <QLabel>
+#include <QPushButton>
+
 namespace verdane {
 namespace {
 
-constexpr VerdaneIcon chatBubbleIcon{0xE0CB};
-constexpr VerdaneIcon localCafeIcon{0xEB44};
+void showNotice(QWidget* context, const QString& name, const QString& title, const QString& text) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const QString gotIt = texts.pick(QStringLiteral("知道了"), QStringLiteral("知道了"), QStringLiteral("Got it"));
+    showAppAnchoredDialog(context, [name, title, text, gotIt] {
+        auto* label = new QLabel(text);
+        label->setObjectName(name + QStringLiteral("-text"));
+        label->setWordWrap(true);
+        auto* close = new QPushButton(gotIt);
+        close->setObjectName(name + QStringLiteral("-close"));
+        close->setFlat(true);
+        AppAdaptiveAlertDialogParams params;
+        params.title = AppDialogTitle(title);
+        params.content = label;
+        params.actions = {close};
+        params.insetPadding = QMargins(40, 24, 40, 24);
+        params.maxWidth = 560;
+        params.scrollable = false;
+        auto* dialog = new AppAdaptiveAlertDialog(std::move(params));
+        dialog->setObjectName(name);
+        QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
+        return dialog;
+    }).then([](const std::optional<QVariant>&) {});
+}
 
 }  // namespace
 
-QString SingleActionAnalysisPlugin::name() const { return QStringLiteral("vudo家"); }
-QString SingleActionAnalysisPlugin::description() const {
-    return QStringLiteral("使用AI智能体分析朋友的单个行为，流式返回真诚温暖的感恩与随喜回复");
-}
-VerdaneIcon SingleActionAnalysisPlugin::icon() const { return chatBubbleIcon; }
+QString subscriptionLevelName(qint64 level) { return membershipLevelName(level); }
 
-QString DailySummaryPlugin::name() const { return QStringLiteral("zavo"); }
-QString DailySummaryPlugin::description() const {
-    return QStringLiteral("使用AI智能体总结分析您今天的所有行为记录，提供深度洞察和践行建议");
+void AgentPlugin::showInsufficientPointsDialog(QWidget* context, double availableBalance, double requiredPoints) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const QString r = QString::number(requiredPoints, 'f', 2);
+    const QString b = QString::number(availableBalance, 'f', 2);
+    showNotice(context, QStringLiteral("insufficient-points-dialog"),
+               texts.pick(QStringLiteral("点数不足"), QStringLiteral("點數不足"), QStringLiteral("Insufficient Points")),
+               texts.pick(QStringLiteral("本次操作需要%1点数，\n您当前余额为%2点数。\n当前版本暂未开放充值入口，请等待后续版本或联系支持。")
+                              .arg(r, b),
+                          QStringLiteral("本次操作需要%1點數，\n您當前餘額為%2點數。\n當前版本暫未開放充值入口，請等待後續版本或聯絡支援。")
+                              .arg(r, b),
+                          QStringLiteral("This action requires %1 points.\nYour current balance is %2 points.\n"
+                                         "Recharge is not available in this version. Please wait for a later release "
+                                         "or contact support.")
+                              .arg(r, b)));
 }
-VerdaneIcon DailySummaryPlugin::icon() const { return localCafeIcon; }
 
-QString ActionRecordDraftPlugin::name() const { return QStringLiteral("行为记录助手"); }
-QString ActionRecordDraftPlugin::description() const {
-    return QStringLiteral("通过用户的一句话（输入的“行为内容”），一键补全需要填写的信息");
+void AgentPlugin::showInsufficientSubscriptionLevelDialog(QWidget* context, qint64 currentLevel, qint64 requiredLevel) {
+    const AppLocalizations texts = AppLocalizations::of(context);
+    const QString q = subscriptionLevelName(requiredLevel);
+    const QString c = subscriptionLevelName(currentLevel);
+    showNotice(
+        context, QStringLiteral("insufficient-membership-dialog"),
+        texts.pick(QStringLiteral("会员权益暂不可用"), QStringLiteral("會員權益暫不可用"),
+                   QStringLiteral("Membership Benefits Unavailable")),
+        texts.pick(QStringLiteral("本功能需要%1会员权益，您当前为%2。\n每日签到可免费领取页面列出的限时权益，没有付费开通或续费入口。")
+                       .arg(q, c),
+                   QStringLiteral("本功能需要%1會員權益，您目前為%2。\n每日簽到可免費領取頁面列出的限時權益，沒有付費開通或續期入口。")
+                       .arg(q, c),
+                   QStringLiteral("This feature requires %1 membership benefits. Your current level is %2.\nDaily "
+                                  "check-in offers the free, time-limited benefits shown on that page. There is no "
+                                  "paid activation or renewal.")
+                       .arg(q, c)));
 }
-VerdaneIcon ActionRecordDraftPlugin::icon() const { return verdaneAssistantIcon; }
 
 }  // namespace verdane

@@ -1,6 +1,6 @@
 #pragma once
-// The AI agent plugins: single-action analysis, the daily summary and the
-// action-record draft. Each is on by default, has version "1.0.0" and
+// The base of the AI agent plugins (single-action analysis, the daily summary
+// and the action-record draft): each is on by default, has version "1.0.0" and
 // declares no routes. The base holds the two dialogs of the access checks.
 #include "features/plugins/domain/app_plugin.h"
 
@@ -22,29 +22,5 @@ public:
 
 // "Plus", "Pro", "Pro+", "Max" for 1..4; "Free" for any other level.
 QString subscriptionLevelName(qint64 level);
-
-class SingleActionAnalysisPlugin : public AgentPlugin {
-public:
-    QString id() const override { return plugin_ids::singleActionAnalysis; }
-    QString name() const override;
-    QString description() const override;
-    VerdaneIcon icon() const override;
-};
-
-class DailySummaryPlugin : public AgentPlugin {
-public:
-    QString id() const override { return plugin_ids::dailySummary; }
-    QString name() const override;
-    QString description() const override;
-    VerdaneIcon icon() const override;
-};
-
-class ActionRecordDraftPlugin : public AgentPlugin {
-public:
-    QString id() const override { return plugin_ids::actionRecordDraft; }
-    QString name() const override;
-    QString description() const override;
-    VerdaneIcon icon() const override;
-};
 
 }  // namespace verdane

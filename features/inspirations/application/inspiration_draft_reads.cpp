@@ -1,14 +1,14 @@
 #include "features/inspirations/application/inspiration_draft_reads.h"
 
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
 
 namespace verdane {
 namespace {
 
 template <typename Match>
-QCoro::Task<std::optional<InspirationDraft>> firstDraft(std::shared_ptr<InspirationRepository> repository,
+QCoro::Task<std::optional<InspirationDraft>> firstDraft(std::shared_ptr<InspirationDrafts> drafts,
                                                         Match match) {
-    auto listing = repository->drafts();
+    auto listing = drafts->drafts();
     const std::vector<Json> stored = co_await std::move(listing);
     for (const Json& value : stored) {
         InspirationDraft draft = InspirationDraft::fromJson(value);
@@ -22,14 +22,14 @@ QCoro::Task<std::optional<InspirationDraft>> firstDraft(std::shared_ptr<Inspirat
 }  // namespace
 
 QCoro::Task<std::optional<InspirationDraft>> inspirationDraftWithState(
-    std::shared_ptr<InspirationRepository> repository, QString localId) {
-    return firstDraft(std::move(repository),
+    std::shared_ptr<InspirationDrafts> drafts, QString localId) {
+    return firstDraft(std::move(drafts),
                       [localId](const InspirationDraft& draft) { return draft.localId == localId; });
 }
 
 QCoro::Task<std::optional<InspirationDraft>> inspirationDraftOfRecord(
-    std::shared_ptr<InspirationRepository> repository, QString serverId) {
-    return firstDraft(std::move(repository),
+    std::shared_ptr<InspirationDrafts> drafts, QString serverId) {
+    return firstDraft(std::move(drafts),
                       [serverId](const InspirationDraft& draft) { return draft.serverId == serverId; });
 }
 

@@ -9,12 +9,12 @@
 
 namespace verdane {
 
-class InspirationRepository;
+class InspirationDrafts;
 
 QCoro::Task<std::optional<InspirationDraft>> inspirationDraftWithState(
-    std::shared_ptr<InspirationRepository> repository, QString localId);
+    std::shared_ptr<InspirationDrafts> drafts, QString localId);
 // The local draft that edits the record `serverId`, if any.
 QCoro::Task<std::optional<InspirationDraft>> inspirationDraftOfRecord(
-    std::shared_ptr<InspirationRepository> repository, QString serverId);
+    std::shared_ptr<InspirationDrafts> drafts, QString serverId);
 
 }  // namespace verdane

@@ -5,7 +5,8 @@
 #include "core/platform/logging.h"
 #include "features/inspirations/application/inspiration_draft_reads.h"
 #include "features/inspirations/application/inspiration_providers.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
 
 #include <QUuid>
 
@@ -15,9 +16,9 @@ namespace {
 using SyncState = InspirationDraft::SyncState;
 
 // The last write of an editor that is going away: it runs on copies and outlives the editor.
-QCoro::Task<> writeLeftDraft(std::shared_ptr<InspirationRepository> repository, InspirationEditorState state) {
+QCoro::Task<> writeLeftDraft(std::shared_ptr<InspirationDrafts> drafts, InspirationEditorState state) {
     try {
-        auto saving = repository->saveDraft(state.content, state.localId, state.record, state.tagIds, state.title);
+        auto saving = drafts->saveDraft(state.content, state.localId, state.record, state.tagIds, state.title);
         co_await std::move(saving);
     } catch (const std::exception& error) {
         qCWarning(lcFeatures) << "The inspiration draft could not be written on leaving:" << error.what();
@@ -56,12 +57,13 @@ InspirationEditorController::InspirationEditorController(ProviderContainer& cont
                                                          std::optional<QString> serverId,
                                                          std::shared_ptr<OneShotTimers> timers)
     : StateNotifier(openingState(localId, serverId)),
-      repository_(container.read(inspirationRepositoryProvider)),
+      reads_(container.read(inspirationReadsProvider)),
+      drafts_(container.read(inspirationDraftsProvider)),
       timers_(std::move(timers)),
       serverId_(std::move(serverId)) {
-    if (repository_) {
+    if (drafts_) {
         // A queued draft is shown again once the sync has delivered or refused it.
-        repository_->watchDrafts(this, [this] {
+        drafts_->watchDrafts(this, [this] {
             if (state().syncState == SyncState::queued) {
                 open().then([] {});
             }
@@ -70,22 +72,23 @@ InspirationEditorController::InspirationEditorController(ProviderContainer& cont
 }
 
 InspirationEditorController::~InspirationEditorController() {
-    if (dirty_ && repository_ && state().syncState == SyncState::draft) {
-        auto writing = writeLeftDraft(repository_, state());
+    if (dirty_ && drafts_ && state().syncState == SyncState::draft) {
+        auto writing = writeLeftDraft(drafts_, state());
         Q_UNUSED(writing);
     }
 }
 
 QCoro::Task<> InspirationEditorController::open() {
-    if (!repository_) {
+    if (!drafts_) {
         co_return;
     }
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationReads> reads = reads_;
+    const std::shared_ptr<InspirationDrafts> drafts = drafts_;
     const std::optional<QString> serverId = serverId_;
     const QString localId = state().localId;
     try {
-        auto readingTags = repository->tags(true);
+        auto readingTags = reads->tags(true);
         std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!self) {
             co_return;
@@ -93,7 +96,7 @@ QCoro::Task<> InspirationEditorController::open() {
         std::optional<InspirationRecord> record = state().record;
         std::optional<InspirationDraft> draft;
         if (serverId) {
-            auto readingCached = repository->get(*serverId, true);
+            auto readingCached = reads->get(*serverId, true);
             std::optional<InspirationRecord> found;
             try {
                 found = co_await std::move(readingCached);
@@ -104,17 +107,17 @@ QCoro::Task<> InspirationEditorController::open() {
                 co_return;
             }
             if (!found) {
-                auto loading = repository->get(*serverId, false);
+                auto loading = reads->get(*serverId, false);
                 found = co_await std::move(loading);
             }
             if (!self) {
                 co_return;
             }
             record = std::move(found);
-            auto findingDraft = inspirationDraftOfRecord(repository, *serverId);
+            auto findingDraft = inspirationDraftOfRecord(drafts, *serverId);
             draft = co_await std::move(findingDraft);
         } else {
-            auto readingDraft = inspirationDraftWithState(repository, localId);
+            auto readingDraft = inspirationDraftWithState(drafts, localId);
             draft = co_await std::move(readingDraft);
         }
         if (!self) {
@@ -146,7 +149,7 @@ QCoro::Task<> InspirationEditorController::open() {
             ++next.formSerial;
             ++next.tagsSerial;
         });
-        auto readingLimits = repository->cachedMetadata();
+        auto readingLimits = reads->cachedMetadata();
         std::optional<InspirationMetadata> metadata = co_await std::move(readingLimits);
         if (!self) {
             co_return;
@@ -171,11 +174,11 @@ QCoro::Task<> InspirationEditorController::open() {
 // The live limits and tags replace the cached ones; without a connection the cached ones stay.
 QCoro::Task<> InspirationEditorController::readLiveLimits() {
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationReads> reads = reads_;
     try {
-        auto readingMetadata = repository->metadata();
+        auto readingMetadata = reads->metadata();
         InspirationMetadata metadata = co_await std::move(readingMetadata);
-        auto readingTags = repository->tags(false);
+        auto readingTags = reads->tags(false);
         std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!self) {
             co_return;
@@ -223,14 +226,14 @@ void InspirationEditorController::changed() {
 }
 
 QCoro::Task<> InspirationEditorController::writeDraft() {
-    if (!repository_ || !dirty_) {
+    if (!drafts_ || !dirty_) {
         co_return;
     }
     const auto self = guardOf(this);
     dirty_ = false;
     const InspirationEditorState& now = state();
     try {
-        auto saving = repository_->saveDraft(now.content, now.localId, now.record, now.tagIds, now.title);
+        auto saving = drafts_->saveDraft(now.content, now.localId, now.record, now.tagIds, now.title);
         co_await std::move(saving);
     } catch (...) {
         if (self) {
@@ -241,7 +244,7 @@ QCoro::Task<> InspirationEditorController::writeDraft() {
 }
 
 QCoro::Task<> InspirationEditorController::save() {
-    if (!repository_ || !state().editable() || state().saving) {
+    if (!drafts_ || !state().editable() || state().saving) {
         co_return;
     }
     const auto self = guardOf(this);
@@ -257,16 +260,16 @@ QCoro::Task<> InspirationEditorController::save() {
         next.saving = true;
         ++next.formSerial;
     });
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationDrafts> drafts = drafts_;
     const InspirationEditorState saving = state();
     try {
-        auto writing = repository->saveDraft(saving.content, saving.localId, saving.record, saving.tagIds,
+        auto writing = drafts->saveDraft(saving.content, saving.localId, saving.record, saving.tagIds,
                                              saving.title.trimmed());
         co_await std::move(writing);
         if (!self) {
             co_return;
         }
-        auto queueing = repository->queueDraft(saving.localId);
+        auto queueing = drafts->queueDraft(saving.localId);
         co_await std::move(queueing);
         if (!self) {
             co_return;
@@ -287,24 +290,25 @@ QCoro::Task<> InspirationEditorController::save() {
 }
 
 QCoro::Task<> InspirationEditorController::review(ReviewQuestion ask) {
-    if (!repository_ || state().reviewing) {
+    if (!drafts_ || state().reviewing) {
         co_return;
     }
     update([](InspirationEditorState& next) { next.reviewing = true; });
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationReads> reads = reads_;
+    const std::shared_ptr<InspirationDrafts> drafts = drafts_;
     const QString localId = state().localId;
     try {
-        auto readingDraft = repository->draft(localId);
+        auto readingDraft = drafts->draft(localId);
         const std::optional<Json> stored = co_await std::move(readingDraft);
         const std::optional<InspirationDraft> draft =
             stored ? std::optional(InspirationDraft::fromJson(*stored)) : std::nullopt;
         std::optional<InspirationRecord> latest;
         if (draft && draft->serverId) {
-            auto loading = repository->get(*draft->serverId, false);
+            auto loading = reads->get(*draft->serverId, false);
             latest = co_await std::move(loading);
         }
-        auto readingTags = repository->tags(false);
+        auto readingTags = reads->tags(false);
         std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!self) {
             co_return;
@@ -315,7 +319,7 @@ QCoro::Task<> InspirationEditorController::review(ReviewQuestion ask) {
             co_return;
         }
         if (edit) {
-            auto unlocking = repository->unlockRejectedDraft(localId, latest);
+            auto unlocking = drafts->unlockRejectedDraft(localId, latest);
             co_await std::move(unlocking);
             if (!self) {
                 co_return;
@@ -339,7 +343,7 @@ QCoro::Task<> InspirationEditorController::review(ReviewQuestion ask) {
     update([](InspirationEditorState& next) { next.reviewing = false; });
     // The journal decides what the editor is now: unlocked after an edit, still refused after a cancel.
     try {
-        auto rereading = inspirationDraftWithState(repository, localId);
+        auto rereading = inspirationDraftWithState(drafts, localId);
         const std::optional<InspirationDraft> now = co_await std::move(rereading);
         if (self && now) {
             update([&](InspirationEditorState& next) { next.syncState = now->syncState; });
@@ -352,13 +356,13 @@ QCoro::Task<> InspirationEditorController::review(ReviewQuestion ask) {
 }
 
 QCoro::Task<> InspirationEditorController::reloadTags() {
-    if (!repository_) {
+    if (!drafts_) {
         co_return;
     }
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationReads> reads = reads_;
     try {
-        auto reading = repository->tags(false);
+        auto reading = reads->tags(false);
         std::vector<InspirationTag> tags = co_await std::move(reading);
         if (self) {
             update([&](InspirationEditorState& next) {
@@ -376,10 +380,10 @@ QCoro::Task<> InspirationEditorController::reloadTags() {
 QCoro::Task<> InspirationEditorController::leave() {
     autosave_.reset();
     const InspirationEditorState& now = state();
-    if (dirty_ && repository_ && now.syncState == SyncState::draft &&
+    if (dirty_ && drafts_ && now.syncState == SyncState::draft &&
         !(now.content.trimmed().isEmpty() && now.title.trimmed().isEmpty())) {
         dirty_ = false;
-        auto writing = writeLeftDraft(repository_, now);
+        auto writing = writeLeftDraft(drafts_, now);
         co_await std::move(writing);
     }
 }

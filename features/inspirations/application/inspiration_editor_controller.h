@@ -21,7 +21,8 @@
 
 namespace verdane {
 
-class InspirationRepository;
+class InspirationDrafts;
+class InspirationReads;
 class ProviderContainer;
 
 struct InspirationEditorState {
@@ -99,7 +100,8 @@ private:
     QCoro::Task<> readLiveLimits();
     void changed();
 
-    std::shared_ptr<InspirationRepository> repository_;
+    std::shared_ptr<InspirationReads> reads_;
+    std::shared_ptr<InspirationDrafts> drafts_;
     std::shared_ptr<OneShotTimers> timers_;
     std::optional<QString> serverId_;
     bool dirty_ = false;

@@ -1,12 +1,12 @@
 #pragma once
 // What the inspiration detail, tag and discussion views may ask of
 // the signed-in account's inspirations: the reads and writes of the
-// repository in the values of the domain, so that views never reach the
-// repository, the journal or the database themselves.
-#include "core/json/json.h"
+// account's reads, drafts, writes and analyses in the values of the domain,
+// so that views never reach them, the journal or the database themselves.
 #include "core/network/ai_stream/ai_stream_event.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_pending_write.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -20,12 +20,17 @@
 namespace verdane {
 
 class InspirationAnalysisCancel;
-class InspirationRepository;
+class InspirationAnalysis;
+class InspirationDrafts;
+class InspirationReads;
+class InspirationSimpleWrites;
 class ProviderContainer;
 
 class InspirationPageActions {
 public:
-    explicit InspirationPageActions(std::shared_ptr<InspirationRepository> repository);
+    InspirationPageActions(std::shared_ptr<InspirationReads> reads, std::shared_ptr<InspirationDrafts> drafts,
+                           std::shared_ptr<InspirationSimpleWrites> writes,
+                           std::shared_ptr<InspirationAnalysis> analysis);
     // The actions of the signed-in account; null for a guest.
     static std::shared_ptr<InspirationPageActions> of(ProviderContainer& container);
 
@@ -34,8 +39,8 @@ public:
     QCoro::Task<InspirationMetadata> metadata() const;
     QCoro::Task<std::optional<InspirationMetadata>> cachedMetadata() const;
     // The journal entries whose key is one of `keys`.
-    QCoro::Task<std::vector<Json>> pendingWrites(QStringList keys) const;
-    QCoro::Task<std::vector<Json>> pendingWritesWithPrefix(QString prefix) const;
+    QCoro::Task<std::vector<InspirationPendingWrite>> pendingWrites(QStringList keys) const;
+    QCoro::Task<std::vector<InspirationPendingWrite>> pendingWritesWithPrefix(QString prefix) const;
 
     // The local draft that edits a record, if any.
     QCoro::Task<std::optional<InspirationDraft>> draftOf(QString serverId) const;
@@ -57,7 +62,10 @@ public:
     QCoro::Task<InspirationDiscussion> discussion(QString id, QString conversationId) const;
 
 private:
-    std::shared_ptr<InspirationRepository> repository_;
+    std::shared_ptr<InspirationReads> reads_;
+    std::shared_ptr<InspirationDrafts> drafts_;
+    std::shared_ptr<InspirationSimpleWrites> writes_;
+    std::shared_ptr<InspirationAnalysis> analysis_;
 };
 
 }  // namespace verdane

@@ -3,7 +3,7 @@
 #include "core/di/guard.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/platform/logging.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
 
 #include <QDateTime>
 
@@ -18,9 +18,9 @@ constexpr std::chrono::milliseconds syncRerunDelay{50};
 
 }  // namespace
 
-InspirationSync::InspirationSync(std::shared_ptr<InspirationRepository> repository,
+InspirationSync::InspirationSync(std::shared_ptr<InspirationDrafts> drafts,
                                  std::shared_ptr<OneShotTimers> timers, Clock clock)
-    : repository_(std::move(repository)), timers_(std::move(timers)), clock_(std::move(clock)) {}
+    : drafts_(std::move(drafts)), timers_(std::move(timers)), clock_(std::move(clock)) {}
 
 InspirationSync::~InspirationSync() { dispose(); }
 
@@ -44,7 +44,7 @@ void InspirationSync::resume() {
     retryTimes_.clear();
     if (!subscribed_) {
         subscribed_ = true;
-        watch_ = repository_->watchDrafts(this, [this] { schedule(std::chrono::milliseconds(0)); });
+        watch_ = drafts_->watchDrafts(this, [this] { schedule(std::chrono::milliseconds(0)); });
     }
     schedule(std::chrono::milliseconds(0));
 }
@@ -94,12 +94,12 @@ QCoro::Task<> InspirationSync::drain() {
         co_return;
     }
     const auto self = guardOf(this);
-    const std::shared_ptr<InspirationRepository> repository = repository_;
+    const std::shared_ptr<InspirationDrafts> deliveries = drafts_;
     draining_ = true;
     rerunRequested_ = false;
     bool unexpected = false;
     try {
-        auto reading = repository->drafts();
+        auto reading = deliveries->drafts();
         const std::vector<Json> drafts = co_await std::move(reading);
         if (!self) {
             co_return;
@@ -136,7 +136,7 @@ QCoro::Task<> InspirationSync::drain() {
             inFlight_ = token;
             std::exception_ptr failure;
             try {
-                auto syncing = repository->syncDraftThen(localId, token, std::move(started), next);
+                auto syncing = deliveries->syncDraftThen(localId, token, std::move(started), next);
                 DraftDelivered delivered = co_await std::move(syncing);
                 started = std::move(delivered.next);
             } catch (...) {

@@ -1,5 +1,5 @@
 #pragma once
-// The background delivery of queued inspiration drafts for one repository:
+// The background delivery of queued inspiration drafts of one account:
 // each queued draft goes through `syncDraft` in turn; a failing one waits
 // 3, 6, 12, 24 and then 30 s before its next attempt, the others go on. It
 // runs only while resumed (the app in the foreground), stops at once when
@@ -19,7 +19,7 @@
 
 namespace verdane {
 
-class InspirationRepository;
+class InspirationDrafts;
 
 class InspirationSync : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Epoch milliseconds of the local clock.
     using Clock = std::function<qint64()>;
 
-    InspirationSync(std::shared_ptr<InspirationRepository> repository,
+    InspirationSync(std::shared_ptr<InspirationDrafts> drafts,
                     std::shared_ptr<OneShotTimers> timers = systemOneShotTimers(), Clock clock = {});
     ~InspirationSync() override;
 
@@ -36,7 +36,6 @@ public:
     void connectionAvailable();
     void dispose();
 
-    const std::shared_ptr<InspirationRepository>& repository() const { return repository_; }
     bool active() const { return active_; }
     bool waitingForConnection() const { return waitingForConnection_; }
     bool passRunning() const { return draining_; }
@@ -51,7 +50,7 @@ private:
     QCoro::Task<> drain();
     qint64 now() const;
 
-    std::shared_ptr<InspirationRepository> repository_;
+    std::shared_ptr<InspirationDrafts> drafts_;
     std::shared_ptr<OneShotTimers> timers_;
     Clock clock_;
     QHash<QString, qint64> retryTimes_;

@@ -1,11 +1,11 @@
 #include "features/inspirations/application/inspiration_sync_coordinator.h"
 
 #include "core/network/api/request_extra.h"
-#include "core/network/api/user_api.h"
 #include "core/network/http/http_client.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/application/inspiration_sync.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -40,7 +40,7 @@ InspirationSyncCoordinator::InspirationSyncCoordinator(ProviderContainer& contai
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 &InspirationSyncCoordinator::setLifecycleState);
     }
-    subscription_ = container_.listen(inspirationRepositoryProvider, [this] { follow(); });
+    subscription_ = container_.listen(inspirationDraftsProvider, [this] { follow(); });
     follow();
 }
 
@@ -58,10 +58,10 @@ void InspirationSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
     }
 }
 
-void InspirationSyncCoordinator::follow() { bind(container_.read(inspirationRepositoryProvider)); }
+void InspirationSyncCoordinator::follow() { bind(container_.read(inspirationDraftsProvider)); }
 
-void InspirationSyncCoordinator::bind(std::shared_ptr<InspirationRepository> repository) {
-    if (repository == repository_) {
+void InspirationSyncCoordinator::bind(std::shared_ptr<InspirationDrafts> drafts) {
+    if (drafts == drafts_) {
         return;
     }
     if (sync_) {
@@ -73,18 +73,20 @@ void InspirationSyncCoordinator::bind(std::shared_ptr<InspirationRepository> rep
     }
     wake_.reset();
     wakeClient_.reset();
-    repository_ = std::move(repository);
-    if (!repository_) {
+    drafts_ = std::move(drafts);
+    if (!drafts_) {
         return;
     }
-    sync_ = std::make_unique<InspirationSync>(repository_, timers_);
+    // The drafts and the store are rebuilt together, for the same account and client.
+    const std::shared_ptr<InspirationStore> store = container_.read(inspirationStoreProvider);
+    sync_ = std::make_unique<InspirationSync>(drafts_, timers_);
     QPointer<InspirationSync> woken(sync_.get());
-    wake_ = std::make_shared<InspirationSyncWake>(repository_->api()->userId(), [woken] {
+    wake_ = std::make_shared<InspirationSyncWake>(store->userId(), [woken] {
         if (woken) {
             woken->connectionAvailable();
         }
     });
-    wakeClient_ = repository_->api()->client();
+    wakeClient_ = store->client();
     wakeClient_->addInterceptor(wake_);
     if (foreground_) {
         sync_->resume();

@@ -16,7 +16,7 @@
 namespace verdane {
 
 class HttpClient;
-class InspirationRepository;
+class InspirationDrafts;
 class InspirationSync;
 
 // Calls `wake` for a response to a request of `userId` whose JSON "code" is 200.
@@ -42,12 +42,12 @@ public:
 
 private:
     void follow();
-    void bind(std::shared_ptr<InspirationRepository> repository);
+    void bind(std::shared_ptr<InspirationDrafts> drafts);
 
     ProviderContainer& container_;
     std::shared_ptr<OneShotTimers> timers_;
     bool foreground_ = true;
-    std::shared_ptr<InspirationRepository> repository_;
+    std::shared_ptr<InspirationDrafts> drafts_;
     std::unique_ptr<InspirationSync> sync_;
     std::shared_ptr<InspirationSyncWake> wake_;
     std::shared_ptr<HttpClient> wakeClient_;

@@ -1,8 +1,10 @@
 #include "features/inspirations/application/inspirations_list_controller.h"
 
-#include "core/database/account_document_store.h"
 #include "core/di/guard.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/application/inspiration_providers.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_simple_writes.h"
 
 #include <QTimer>
 
@@ -65,19 +67,18 @@ bool InspirationsListState::showsEmptyState() const {
     return !loading && !error && records.empty() && pinnedTotal == 0 && shownDrafts().empty();
 }
 
-InspirationsListController::InspirationsListController(std::shared_ptr<InspirationRepository> repository)
-    : StateNotifier(InspirationsListState{}), repository_(std::move(repository)) {}
-
-QString InspirationsListController::ownerKey() const {
-    return repository_ ? repository_->documents()->userId() : QString();
-}
+InspirationsListController::InspirationsListController(ProviderContainer& container)
+    : StateNotifier(InspirationsListState{}),
+      reads_(container.read(inspirationReadsProvider)),
+      drafts_(container.read(inspirationDraftsProvider)),
+      writes_(container.read(inspirationSimpleWritesProvider)) {}
 
 void InspirationsListController::start() {
-    if (!repository_) {
+    if (!reads_) {
         update([](InspirationsListState& state) { state.loading = false; });
         return;
     }
-    repository_->watchDrafts(this, [this] {
+    drafts_->watchDrafts(this, [this] {
         auto reading = readDrafts();
         Q_UNUSED(reading);
     });
@@ -98,7 +99,7 @@ QCoro::Task<> InspirationsListController::readDrafts() {
     std::exception_ptr failure;
     std::vector<Json> drafts;
     try {
-        auto reading = repository_->drafts();
+        auto reading = drafts_->drafts();
         drafts = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -135,7 +136,7 @@ QCoro::Task<> InspirationsListController::readFoldPreference() {
     std::exception_ptr failure;
     bool collapsed = false;
     try {
-        auto reading = repository_->pinnedCollapsed();
+        auto reading = reads_->pinnedCollapsed();
         collapsed = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
@@ -160,12 +161,12 @@ QCoro::Task<Json> InspirationsListController::fetch(int page, bool cached, bool 
     if (state().pinningSupported) {
         request.pinned = pinned;
     }
-    auto listing = repository_->list(request, cached);
+    auto listing = reads_->list(request, cached);
     co_return co_await std::move(listing);
 }
 
 QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
-    if (!repository_) {
+    if (!reads_) {
         co_return;
     }
     const auto self = guardOf(this);
@@ -179,7 +180,7 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
     auto current = [&] { return self && request == requestCounter_; };
     std::exception_ptr failure;
     try {
-        auto readingTags = repository_->tags(true);
+        auto readingTags = reads_->tags(true);
         std::vector<InspirationTag> tags = co_await std::move(readingTags);
         if (!current()) {
             co_return;
@@ -188,7 +189,7 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
             update([&](InspirationsListState& state) { state.tags = tags; });
         }
         if (!more) {
-            auto readingMetadata = repository_->cachedMetadata();
+            auto readingMetadata = reads_->cachedMetadata();
             const std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
             if (!current()) {
                 co_return;
@@ -222,7 +223,7 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
         }
         std::exception_ptr tagsFailure;
         try {
-            auto readingLiveTags = repository_->tags();
+            auto readingLiveTags = reads_->tags();
             tags = co_await std::move(readingLiveTags);
         } catch (...) {
             tagsFailure = std::current_exception();
@@ -240,7 +241,7 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
             std::exception_ptr metadataFailure;
             std::optional<InspirationMetadata> live;
             try {
-                auto readingLiveMetadata = repository_->metadata();
+                auto readingLiveMetadata = reads_->metadata();
                 live = co_await std::move(readingLiveMetadata);
             } catch (...) {
                 metadataFailure = std::current_exception();
@@ -309,7 +310,7 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
 }
 
 QCoro::Task<> InspirationsListController::morePinned() {
-    if (state().loading || !repository_) {
+    if (state().loading || !reads_) {
         co_return;
     }
     const auto self = guardOf(this);
@@ -347,7 +348,7 @@ QCoro::Task<> InspirationsListController::morePinned() {
 
 QCoro::Task<> InspirationsListController::togglePin(Json record) {
     const QString id = inspirationId(record, "inspirationId");
-    if (state().pinsInFlight.contains(id) || !repository_) {
+    if (state().pinsInFlight.contains(id) || !reads_) {
         co_return;
     }
     const qint64 version = inspirationNumber(record, "version");
@@ -360,7 +361,7 @@ QCoro::Task<> InspirationsListController::togglePin(Json record) {
     });
     std::exception_ptr failure;
     try {
-        auto pinning = repository_->setPinned(id, version, pinned);
+        auto pinning = writes_->setPinned(id, version, pinned);
         co_await std::move(pinning);
     } catch (...) {
         failure = std::current_exception();
@@ -384,7 +385,7 @@ QCoro::Task<> InspirationsListController::toggleFold() {
     const auto self = guardOf(this);
     std::exception_ptr failure;
     try {
-        auto storing = repository_->setPinnedCollapsed(collapsed);
+        auto storing = reads_->setPinnedCollapsed(collapsed);
         co_await std::move(storing);
     } catch (...) {
         failure = std::current_exception();

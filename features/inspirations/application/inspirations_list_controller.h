@@ -19,7 +19,10 @@
 
 namespace verdane {
 
-class InspirationRepository;
+class InspirationDrafts;
+class InspirationReads;
+class InspirationSimpleWrites;
+class ProviderContainer;
 
 struct InspirationsListState {
     std::vector<Json> records;
@@ -48,11 +51,11 @@ struct InspirationsListState {
 class InspirationsListController : public StateNotifier<InspirationsListState> {
     Q_OBJECT
 public:
-    explicit InspirationsListController(std::shared_ptr<InspirationRepository> repository);
+    // Reads the signed-in account's inspirations; shows an empty list for a guest.
+    explicit InspirationsListController(ProviderContainer& container);
 
     // Whether the list is scrolled to its top (the view tells); true without a view.
     void setAtTop(std::function<bool()> atTop) { atTop_ = std::move(atTop); }
-    QString ownerKey() const;
 
     // Reads the fold preference, follows the drafts and runs the first load.
     void start();
@@ -71,7 +74,9 @@ private:
     void draftsChanged(std::vector<Json> drafts);
     void fail(std::exception_ptr error);
 
-    std::shared_ptr<InspirationRepository> repository_;
+    std::shared_ptr<InspirationReads> reads_;
+    std::shared_ptr<InspirationDrafts> drafts_;
+    std::shared_ptr<InspirationSimpleWrites> writes_;
     std::function<bool()> atTop_;
     int requestCounter_ = 0;
     int changeCounter_ = 0;

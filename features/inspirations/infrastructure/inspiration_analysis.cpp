@@ -1,6 +1,4 @@
-// Analyses of one inspiration by the AI assistant, journaled like writes, and
-// the discussions they open.
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_analysis.h"
 
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
@@ -9,6 +7,8 @@
 #include "features/agent_center/domain/ai_invocations.h"
 #include "core/network/ai_stream/ai_event_stream.h"
 #include "core/network/api/pending_operation_store.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 
 #include <QSet>
 
@@ -55,11 +55,16 @@ bool hiddenFailedBranch(const Json& item, const AiInvocation& invocation) {
 
 }  // namespace
 
-QCoro::Task<> InspirationRepository::startAnalysis(InspirationRecord record, InspirationMetadata confirmed) const {
+InspirationAnalysis::InspirationAnalysis(std::shared_ptr<InspirationStore> store,
+                                         std::shared_ptr<InspirationReads> reads,
+                                         std::shared_ptr<AiInvocations> agents)
+    : store_(std::move(store)), reads_(std::move(reads)), agents_(std::move(agents)) {}
+
+QCoro::Task<> InspirationAnalysis::startAnalysis(InspirationRecord record, InspirationMetadata confirmed) const {
     if (record.deleted()) {
         refuseAnalysis("记录已删除");
     }
-    auto reading = metadata();
+    auto reading = reads_->metadata();
     const InspirationMetadata current = co_await std::move(reading);
     if (!current.analysisEnabled()) {
         refuseAnalysis("灵感分析暂未开放");
@@ -73,24 +78,24 @@ QCoro::Task<> InspirationRepository::startAnalysis(InspirationRecord record, Ins
     }
     auto self = shared_from_this();
     const QString key = analysisKey(record.id());
-    auto beginning = journal_->exclusive<void>(
+    auto beginning = store_->journal()->exclusive<void>(
         key, [self, key, record, agent] { return self->startAnalysisHeld(key, record, agent); });
     co_await std::move(beginning);
 }
 
-QCoro::Task<> InspirationRepository::runAnalysis(QString id, std::function<void(const AiStreamEvent&)> onEvent,
+QCoro::Task<> InspirationAnalysis::runAnalysis(QString id, std::function<void(const AiStreamEvent&)> onEvent,
                                                  std::shared_ptr<InspirationAnalysisCancel> cancel) const {
     auto self = shared_from_this();
     const QString key = analysisKey(id);
-    auto running = journal_->exclusive<void>(
+    auto running = store_->journal()->exclusive<void>(
         key, [self, id, key, onEvent, cancel] { return self->runAnalysisHeld(id, key, onEvent, cancel); });
     co_await std::move(running);
 }
 
-QCoro::Task<std::optional<InspirationDiscussion>> InspirationRepository::recoverAnalysis(QString id) const {
+QCoro::Task<std::optional<InspirationDiscussion>> InspirationAnalysis::recoverAnalysis(QString id) const {
     const auto self = shared_from_this();
     const QString key = analysisKey(id);
-    auto reading = journal_->get(key);
+    auto reading = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
     if (!entry) {
         co_return std::nullopt;
@@ -109,23 +114,23 @@ QCoro::Task<std::optional<InspirationDiscussion>> InspirationRepository::recover
         refuseAnalysisFormat("讨论归属无法核对");
     }
     if (invocation.status == QLatin1String("SUCCEEDED") || invocation.status == QLatin1String("FAILED")) {
-        auto completing = journal_->complete(key, *entry);
+        auto completing = store_->journal()->complete(key, *entry);
         co_await std::move(completing);
     }
     co_return found;
 }
 
-QCoro::Task<> InspirationRepository::releaseRejectedAnalysis(QString id) const {
+QCoro::Task<> InspirationAnalysis::releaseRejectedAnalysis(QString id) const {
     auto self = shared_from_this();
     const QString key = analysisKey(id);
     auto releasing =
-        journal_->exclusive<void>(key, [self, id, key] { return self->releaseRejectedAnalysisHeld(id, key); });
+        store_->journal()->exclusive<void>(key, [self, id, key] { return self->releaseRejectedAnalysisHeld(id, key); });
     co_await std::move(releasing);
 }
 
-QCoro::Task<Json> InspirationRepository::discussions(QString id, int page) const {
+QCoro::Task<Json> InspirationAnalysis::discussions(QString id, int page) const {
     const auto self = shared_from_this();
-    auto loading = api_->get(QStringLiteral("/inspirations/") + apiPathSegment(id) + QStringLiteral("/discussions"),
+    auto loading = store_->get(QStringLiteral("/inspirations/") + apiPathSegment(id) + QStringLiteral("/discussions"),
                              {{QStringLiteral("page"), QString::number(page)},
                               {QStringLiteral("size"), QString::number(inspirationPageSize)}});
     Json answer = objectJson(co_await std::move(loading));
@@ -151,8 +156,8 @@ QCoro::Task<Json> InspirationRepository::discussions(QString id, int page) const
     co_return answer;
 }
 
-QCoro::Task<InspirationDiscussion> InspirationRepository::discussion(QString id, QString conversationId) const {
-    auto loading = api_->get(QStringLiteral("/inspirations/") + apiPathSegment(id) + QStringLiteral("/discussions/") +
+QCoro::Task<InspirationDiscussion> InspirationAnalysis::discussion(QString id, QString conversationId) const {
+    auto loading = store_->get(QStringLiteral("/inspirations/") + apiPathSegment(id) + QStringLiteral("/discussions/") +
                              apiPathSegment(conversationId));
     InspirationDiscussion found = InspirationDiscussion::fromJson(co_await std::move(loading));
     if (found.id() != conversationId || found.sourceId() != id) {
@@ -161,17 +166,17 @@ QCoro::Task<InspirationDiscussion> InspirationRepository::discussion(QString id,
     co_return found;
 }
 
-QCoro::Task<> InspirationRepository::startAnalysisHeld(QString key, InspirationRecord record, AiAgent agent) const {
-    auto recording = journal_->begin(
+QCoro::Task<> InspirationAnalysis::startAnalysisHeld(QString key, InspirationRecord record, AiAgent agent) const {
+    auto recording = store_->journal()->begin(
         key, QStringLiteral("analysis"),
         Json{{"id", json::toStd(record.id())}, {"agentCode", json::toStd(agent.agentCode)}}, Json(record.version()));
     co_await std::move(recording);
 }
 
-QCoro::Task<> InspirationRepository::runAnalysisHeld(QString id, QString key,
+QCoro::Task<> InspirationAnalysis::runAnalysisHeld(QString id, QString key,
                                                      std::function<void(const AiStreamEvent&)> onEvent,
                                                      std::shared_ptr<InspirationAnalysisCancel> cancel) const {
-    auto reading = journal_->get(key);
+    auto reading = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
     if (!entry || (*entry)["kind"] != Json("analysis")) {
         refuseAnalysis("请先确认本次分析");
@@ -179,7 +184,7 @@ QCoro::Task<> InspirationRepository::runAnalysisHeld(QString id, QString key,
     if ((*entry)["rejected"] == Json(true)) {
         refuseAnalysis("请先核对最新状态");
     }
-    auto counting = journal_->attempted(key, *entry);
+    auto counting = store_->journal()->attempted(key, *entry);
     const Json attempted = co_await std::move(counting);
     const std::shared_ptr<AiEventStream> stream = agents_->streamInspiration(
         id, entryText(attempted, "requestId"), attempted.value("version", Json(0)).get<qint64>());
@@ -222,30 +227,30 @@ QCoro::Task<> InspirationRepository::runAnalysisHeld(QString id, QString key,
     const std::optional<QString>& code = streamFailure->code();
     if (unknownToService && code && settledStartCodes().contains(*code)) {
         if (*code == QLatin1String("AI_INSUFFICIENT_BALANCE") || *code == QLatin1String("CHAT_START_REJECTED")) {
-            auto completing = journal_->complete(key, attempted);
+            auto completing = store_->journal()->complete(key, attempted);
             co_await std::move(completing);
         } else {
             Json rejected = attempted;
             rejected["rejected"] = true;
             rejected["errorCode"] = json::toStd(*code);
-            auto storing = journal_->put(key, rejected);
+            auto storing = store_->journal()->put(key, rejected);
             co_await std::move(storing);
         }
     }
     throw *streamFailure;
 }
 
-QCoro::Task<> InspirationRepository::releaseRejectedAnalysisHeld(QString id, QString key) const {
-    auto reading = journal_->get(key);
+QCoro::Task<> InspirationAnalysis::releaseRejectedAnalysisHeld(QString id, QString key) const {
+    auto reading = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
     if (!entry || (*entry)["rejected"] != Json(true)) {
         refuseAnalysis("请先恢复上次操作结果");
     }
-    auto loading = get(id);
+    auto loading = reads_->get(id);
     co_await std::move(loading);
-    auto refreshing = metadata();
+    auto refreshing = reads_->metadata();
     co_await std::move(refreshing);
-    auto completing = journal_->complete(key, *entry);
+    auto completing = store_->journal()->complete(key, *entry);
     co_await std::move(completing);
 }
 

@@ -1,11 +1,13 @@
-// The local drafts of inspirations and their save write.
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
 
 #include "core/database/account_document_store.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
 #include "core/network/api/pending_operation_store.h"
+#include "features/inspirations/domain/inspiration_write_rules.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 
 #include <QDateTime>
 
@@ -64,13 +66,16 @@ std::optional<DraftDelivery> startAheadIn(AccountDocumentTransaction& batch, con
 
 }  // namespace
 
-QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
+InspirationDrafts::InspirationDrafts(std::shared_ptr<InspirationStore> store, std::shared_ptr<InspirationReads> reads)
+    : store_(std::move(store)), reads_(std::move(reads)) {}
+
+QCoro::Task<std::vector<Json>> InspirationDrafts::drafts() const {
     // Held until the read is back: the batch's copy of the journal, let go on the database worker, must
     // never be the last owner of the documents, a UI-thread object.
     const auto self = shared_from_this();
     // The drafts and the journal as one transaction saw them: a delivery settling meanwhile is either
     // wholly before the read or wholly after it.
-    auto listing = documents_->transaction([journal = journal_](AccountDocumentTransaction& batch) {
+    auto listing = store_->documents()->transaction([journal = store_->journal()](AccountDocumentTransaction& batch) {
         return std::pair(batch.list(inspiration_collections::drafts), journal->listIn(batch));
     });
     auto [drafts, entries] = co_await std::move(listing);
@@ -86,40 +91,40 @@ QCoro::Task<std::vector<Json>> InspirationRepository::drafts() const {
     co_return drafts;
 }
 
-QCoro::Task<std::optional<Json>> InspirationRepository::draft(QString localId) const {
-    auto reading = documents_->get(inspiration_collections::drafts, localId);
+QCoro::Task<std::optional<Json>> InspirationDrafts::draft(QString localId) const {
+    auto reading = store_->documents()->get(inspiration_collections::drafts, localId);
     co_return co_await std::move(reading);
 }
 
-QMetaObject::Connection InspirationRepository::watchDrafts(const QObject* context,
+QMetaObject::Connection InspirationDrafts::watchDrafts(const QObject* context,
                                                            std::function<void()> onChange) const {
-    return documents_->watch({inspiration_collections::drafts, inspiration_collections::operations}, context,
+    return store_->documents()->watch({inspiration_collections::drafts, inspiration_collections::operations}, context,
                              std::move(onChange));
 }
 
-QCoro::Task<QString> InspirationRepository::saveDraft(QString content, QString localId,
+QCoro::Task<QString> InspirationDrafts::saveDraft(QString content, QString localId,
                                                       std::optional<InspirationRecord> record, QStringList tagIds,
                                                       QString title) const {
     auto self = shared_from_this();
-    auto saving = journal_->exclusive<QString>(saveKey(localId), [self, content, localId, record, tagIds, title] {
+    auto saving = store_->journal()->exclusive<QString>(saveKey(localId), [self, content, localId, record, tagIds, title] {
         return self->saveDraftHeld(content, localId, record, tagIds, title);
     });
     co_return co_await std::move(saving);
 }
 
-QCoro::Task<> InspirationRepository::queueDraft(QString localId) const {
+QCoro::Task<> InspirationDrafts::queueDraft(QString localId) const {
     auto self = shared_from_this();
     auto queueing =
-        journal_->exclusive<void>(saveKey(localId), [self, localId] { return self->queueDraftHeld(localId); });
+        store_->journal()->exclusive<void>(saveKey(localId), [self, localId] { return self->queueDraftHeld(localId); });
     co_await std::move(queueing);
 }
 
-QCoro::Task<Json> InspirationRepository::saveOperation(QString localId, Json draft) const {
-    auto reading = journal_->get(saveKey(localId));
+QCoro::Task<Json> InspirationDrafts::saveOperation(QString localId, Json draft) const {
+    auto reading = store_->journal()->get(saveKey(localId));
     if (std::optional<Json> existing = co_await std::move(reading)) {
         co_return *existing;
     }
-    auto readingMetadata = cachedMetadata();
+    auto readingMetadata = reads_->cachedMetadata();
     const std::optional<InspirationMetadata> metadata = co_await std::move(readingMetadata);
     const qint64 limit = metadata ? metadata->contentLimit() : inspirationDefaultContentLimit;
     const QString content = draftTextOf(draft, "content").value_or(QString());
@@ -137,19 +142,19 @@ QCoro::Task<Json> InspirationRepository::saveOperation(QString localId, Json dra
                     {"tagIds", draft.value("tagIds", Json::array())},
                     {"serverId", draft.value("serverId", Json())}};
     const Json version = draft.value("version", Json());
-    auto beginning = journal_->begin(saveKey(localId), QStringLiteral("save"), body,
+    auto beginning = store_->journal()->begin(saveKey(localId), QStringLiteral("save"), body,
                                      version.is_null() ? std::nullopt : std::optional(version));
     co_return co_await std::move(beginning);
 }
 
-QCoro::Task<InspirationRecord> InspirationRepository::syncDraft(QString localId,
+QCoro::Task<InspirationRecord> InspirationDrafts::syncDraft(QString localId,
                                                                 std::shared_ptr<CancelToken> cancelToken) const {
     auto syncing = syncDraftThen(std::move(localId), std::move(cancelToken), nullptr, std::nullopt);
     DraftDelivered delivered = co_await std::move(syncing);
     co_return std::move(delivered.record);
 }
 
-QCoro::Task<DraftDelivered> InspirationRepository::syncDraftThen(QString localId,
+QCoro::Task<DraftDelivered> InspirationDrafts::syncDraftThen(QString localId,
                                                                  std::shared_ptr<CancelToken> cancelToken,
                                                                  std::shared_ptr<StartedDraftDelivery> started,
                                                                  std::optional<QString> nextLocalId) const {
@@ -160,28 +165,28 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftThen(QString localId
         co_return co_await std::move(syncing);
     }
     started.reset();
-    auto syncing = journal_->exclusive<DraftDelivered>(
+    auto syncing = store_->journal()->exclusive<DraftDelivered>(
         saveKey(localId), [self, localId, cancelToken, nextLocalId] {
             return self->syncDraftHeld(localId, cancelToken, nullptr, nextLocalId);
         });
     co_return co_await std::move(syncing);
 }
 
-QCoro::Task<> InspirationRepository::unlockRejectedDraft(QString localId,
+QCoro::Task<> InspirationDrafts::unlockRejectedDraft(QString localId,
                                                          std::optional<InspirationRecord> reviewed) const {
     auto self = shared_from_this();
-    auto unlocking = journal_->exclusive<void>(
+    auto unlocking = store_->journal()->exclusive<void>(
         saveKey(localId), [self, localId, reviewed] { return self->unlockRejectedDraftHeld(localId, reviewed); });
     co_await std::move(unlocking);
 }
 
-QCoro::Task<std::optional<InspirationRecord>> InspirationRepository::cachedDraftSource(Json draft) const {
+QCoro::Task<std::optional<InspirationRecord>> InspirationDrafts::cachedDraftSource(Json draft) const {
     const std::optional<QString> serverId = draftTextOf(draft, "serverId");
     const Json version = draft.value("version", Json());
     if (!serverId || !version.is_number_integer()) {
         co_return std::nullopt;
     }
-    auto reading = documents_->get(inspiration_collections::records, *serverId);
+    auto reading = store_->documents()->get(inspiration_collections::records, *serverId);
     const std::optional<Json> stored = co_await std::move(reading);
     if (!stored) {
         co_return std::nullopt;
@@ -190,10 +195,10 @@ QCoro::Task<std::optional<InspirationRecord>> InspirationRepository::cachedDraft
     co_return record.version() == version.get<qint64>() ? std::optional(std::move(record)) : std::nullopt;
 }
 
-QCoro::Task<QString> InspirationRepository::saveDraftHeld(QString content, QString localId,
+QCoro::Task<QString> InspirationDrafts::saveDraftHeld(QString content, QString localId,
                                                           std::optional<InspirationRecord> record, QStringList tagIds,
                                                           QString title) const {
-    auto readingEntry = journal_->get(saveKey(localId));
+    auto readingEntry = store_->journal()->get(saveKey(localId));
     if (co_await std::move(readingEntry)) {
         refuseDraft("请先恢复上次操作结果");
     }
@@ -214,7 +219,7 @@ QCoro::Task<QString> InspirationRepository::saveDraftHeld(QString content, QStri
     written["tagIds"] = json::fromStringList(tagIds);
     written["recordedAt"] =
         kept("recordedAt", record ? Json(record->recordedAt()) : Json(QDateTime::currentMSecsSinceEpoch()));
-    auto storing = documents_->put(inspiration_collections::drafts, localId, written);
+    auto storing = store_->documents()->put(inspiration_collections::drafts, localId, written);
     co_await std::move(storing);
     auto readingBack = draft(localId);
     const std::optional<Json> stored = co_await std::move(readingBack);
@@ -224,7 +229,7 @@ QCoro::Task<QString> InspirationRepository::saveDraftHeld(QString content, QStri
     co_return localId;
 }
 
-QCoro::Task<> InspirationRepository::queueDraftHeld(QString localId) const {
+QCoro::Task<> InspirationDrafts::queueDraftHeld(QString localId) const {
     auto reading = draft(localId);
     const std::optional<Json> draft = co_await std::move(reading);
     if (!draft) {
@@ -237,7 +242,7 @@ QCoro::Task<> InspirationRepository::queueDraftHeld(QString localId) const {
     co_await std::move(recording);
 }
 
-QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId,
+QCoro::Task<DraftDelivered> InspirationDrafts::syncDraftHeld(QString localId,
                                                                  std::shared_ptr<CancelToken> cancelToken,
                                                                  std::shared_ptr<StartedDraftDelivery> started,
                                                                  std::optional<QString> nextLocalId) const {
@@ -248,7 +253,7 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId
     } else {
         // A queued draft is read, and its attempt counted, in one transaction before anything is sent.
         auto starting =
-            documents_->transaction([journal = journal_, key, localId](AccountDocumentTransaction& batch) {
+            store_->documents()->transaction([journal = store_->journal(), key, localId](AccountDocumentTransaction& batch) {
                 DraftDelivery found = readDeliveryIn(batch, *journal, key, localId);
                 if (found.entry && !refusedForGood(*found.entry)) {
                     found.entry = journal->attemptedIn(batch, key, *found.entry);
@@ -265,7 +270,7 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId
         // A draft that was never queued gets its entry now.
         auto recording = saveOperation(localId, *draft);
         const Json recorded = co_await std::move(recording);
-        auto counting = journal_->attempted(key, recorded);
+        auto counting = store_->journal()->attempted(key, recorded);
         delivery.entry = co_await std::move(counting);
     }
     Json entry = std::move(*delivery.entry);
@@ -287,7 +292,7 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId
             path += QLatin1Char('/') + apiPathSegment(*serverId);
             request.query = {{QStringLiteral("version"), json::dump(entry.value("version", Json()))}};
         }
-        auto sending = api_->request(method, path, std::move(request));
+        auto sending = store_->request(method, path, std::move(request));
         const InspirationRecord record = InspirationRecord::fromJson(co_await std::move(sending));
         if (record.deleted() || (serverId && record.id() != *serverId)) {
             refuseDraftFormat("保存回执身份或状态不一致，原请求已保留");
@@ -297,15 +302,15 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId
         std::shared_ptr<StartedDraftDelivery> next;
         if (nextLocalId && *nextLocalId != localId) {
             try {
-                next = std::make_shared<StartedDraftDelivery>(*nextLocalId, journal_->acquire(saveKey(*nextLocalId)));
+                next = std::make_shared<StartedDraftDelivery>(*nextLocalId, store_->journal()->acquire(saveKey(*nextLocalId)));
             } catch (const UserApiException&) {
             }
         }
         std::optional<QString> aheadId = next ? std::optional(next->localId()) : std::nullopt;
-        auto finishing = documents_->transaction([journal = journal_, key, entry, localId, draft = *draft,
+        auto finishing = store_->documents()->transaction([journal = store_->journal(), key, entry, localId, draft = *draft,
                                                   aheadId = std::move(aheadId),
                                                   arriving = record.json()](AccountDocumentTransaction& batch) {
-            Json kept = cacheRecordIn(batch, arriving);
+            Json kept = InspirationStore::cacheRecordIn(batch, arriving);
             journal->completeIn(batch, key, entry);
             if (!batch.removeIfUnchanged(inspiration_collections::drafts, localId, draft)) {
                 refuseDraftFormat("本机原稿已变化，不能覆盖");
@@ -326,28 +331,28 @@ QCoro::Task<DraftDelivered> InspirationRepository::syncDraftHeld(QString localId
         failure = std::current_exception();
     }
     if (failure) {
-        auto settling = settleFailure(key, entry, failure);
+        auto settling = store_->settleFailure(key, entry, failure);
         co_await std::move(settling);
     }
     co_return std::move(*delivered);
 }
 
-QCoro::Task<> InspirationRepository::unlockRejectedDraftHeld(QString localId,
+QCoro::Task<> InspirationDrafts::unlockRejectedDraftHeld(QString localId,
                                                              std::optional<InspirationRecord> reviewed) const {
     const QString key = saveKey(localId);
-    auto readingEntry = journal_->get(key);
+    auto readingEntry = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(readingEntry);
     auto readingDraft = draft(localId);
     std::optional<Json> draft = co_await std::move(readingDraft);
     if (!entry || (*entry)["rejected"] != Json(true) || !draft) {
         refuseDraft("请先恢复上次操作结果");
     }
-    auto refreshingMetadata = metadata();
+    auto refreshingMetadata = reads_->metadata();
     co_await std::move(refreshingMetadata);
-    auto refreshingTags = tags();
+    auto refreshingTags = reads_->tags();
     co_await std::move(refreshingTags);
     if (const std::optional<QString> serverId = draftTextOf(*draft, "serverId")) {
-        auto loading = get(*serverId);
+        auto loading = reads_->get(*serverId);
         const InspirationRecord fresh = co_await std::move(loading);
         if (!reviewed || reviewed->id() != fresh.id() || reviewed->version() != fresh.version()) {
             refuseDraft("记录已变化，请重新核对，原稿已保留");
@@ -357,8 +362,8 @@ QCoro::Task<> InspirationRepository::unlockRejectedDraftHeld(QString localId,
         }
         (*draft)["version"] = fresh.version();
     }
-    auto finishing = documents_->transaction(
-        [journal = journal_, key, entry = *entry, localId, draft = *draft](AccountDocumentTransaction& batch) {
+    auto finishing = store_->documents()->transaction(
+        [journal = store_->journal(), key, entry = *entry, localId, draft = *draft](AccountDocumentTransaction& batch) {
             batch.put(inspiration_collections::drafts, localId, draft);
             journal->completeIn(batch, key, entry);
         });

@@ -1,11 +1,12 @@
-// Pin, delete and tag writes through the journal; the pages replay or release them.
-#include "features/inspirations/infrastructure/inspiration_repository.h"
+#include "features/inspirations/infrastructure/inspiration_simple_writes.h"
 
 #include "core/database/account_document_store.h"
 #include "core/error/data_format_exception.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api.h"
 #include "core/network/api/pending_operation_store.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 
 namespace verdane {
 namespace {
@@ -55,29 +56,33 @@ SimpleRequest simpleRequestOf(const QString& kind, const std::optional<QString>&
 
 }  // namespace
 
-QCoro::Task<Json> InspirationRepository::simpleWrite(QString key, std::optional<QString> kind, Json body,
+InspirationSimpleWrites::InspirationSimpleWrites(std::shared_ptr<InspirationStore> store,
+                                                 std::shared_ptr<InspirationReads> reads)
+    : store_(std::move(store)), reads_(std::move(reads)) {}
+
+QCoro::Task<Json> InspirationSimpleWrites::simpleWrite(QString key, std::optional<QString> kind, Json body,
                                                      std::optional<qint64> version) const {
     auto self = shared_from_this();
-    auto writing = journal_->exclusive<Json>(
+    auto writing = store_->journal()->exclusive<Json>(
         key, [self, key, kind, body, version] { return self->simpleWriteHeld(key, kind, body, version); });
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<InspirationRecord> InspirationRepository::setPinned(QString id, qint64 version, bool pinned) const {
+QCoro::Task<InspirationRecord> InspirationSimpleWrites::setPinned(QString id, qint64 version, bool pinned) const {
     auto self = shared_from_this();
-    auto pinning = journal_->exclusive<InspirationRecord>(
+    auto pinning = store_->journal()->exclusive<InspirationRecord>(
         QStringLiteral("pin-intent:") + id,
         [self, id, version, pinned] { return self->setPinnedHeld(id, version, pinned); });
     co_return co_await std::move(pinning);
 }
 
-QCoro::Task<> InspirationRepository::deleteRecord(InspirationRecord record) const {
+QCoro::Task<> InspirationSimpleWrites::deleteRecord(InspirationRecord record) const {
     auto writing = simpleWrite(QStringLiteral("delete:") + record.id(), QStringLiteral("delete"),
                                Json{{"id", json::toStd(record.id())}}, record.version());
     co_await std::move(writing);
 }
 
-QCoro::Task<> InspirationRepository::saveTag(QString name, std::optional<InspirationTag> tag) const {
+QCoro::Task<> InspirationSimpleWrites::saveTag(QString name, std::optional<InspirationTag> tag) const {
     if (tag && tag->builtin()) {
         refuseWrite("内置标签不可修改");
     }
@@ -88,7 +93,7 @@ QCoro::Task<> InspirationRepository::saveTag(QString name, std::optional<Inspira
     co_await std::move(writing);
 }
 
-QCoro::Task<> InspirationRepository::deleteTag(InspirationTag tag) const {
+QCoro::Task<> InspirationSimpleWrites::deleteTag(InspirationTag tag) const {
     if (tag.builtin()) {
         refuseWrite("内置标签不可删除");
     }
@@ -97,26 +102,26 @@ QCoro::Task<> InspirationRepository::deleteTag(InspirationTag tag) const {
     co_await std::move(writing);
 }
 
-QCoro::Task<Json> InspirationRepository::recoverSimple(QString key) const {
+QCoro::Task<Json> InspirationSimpleWrites::recoverSimple(QString key) const {
     auto replaying = simpleWrite(key, std::nullopt, Json::object(), std::nullopt);
     co_return co_await std::move(replaying);
 }
 
-QCoro::Task<> InspirationRepository::releaseRejectedSimple(QString key) const {
+QCoro::Task<> InspirationSimpleWrites::releaseRejectedSimple(QString key) const {
     auto self = shared_from_this();
-    auto releasing = journal_->exclusive<void>(key, [self, key] { return self->releaseRejectedSimpleHeld(key); });
+    auto releasing = store_->journal()->exclusive<void>(key, [self, key] { return self->releaseRejectedSimpleHeld(key); });
     co_await std::move(releasing);
 }
 
-QCoro::Task<Json> InspirationRepository::simpleWriteHeld(QString key, std::optional<QString> kind, Json body,
+QCoro::Task<Json> InspirationSimpleWrites::simpleWriteHeld(QString key, std::optional<QString> kind, Json body,
                                                          std::optional<qint64> version) const {
-    auto reading = journal_->get(key);
+    auto reading = store_->journal()->get(key);
     std::optional<Json> entry = co_await std::move(reading);
     if (!entry) {
         if (!kind) {
             refuseWrite("没有待恢复操作");
         }
-        auto beginning = journal_->begin(key, *kind, body, version ? std::optional<Json>(*version) : std::nullopt);
+        auto beginning = store_->journal()->begin(key, *kind, body, version ? std::optional<Json>(*version) : std::nullopt);
         entry = co_await std::move(beginning);
     } else if (kind) {
         refuseWrite("请先恢复上次操作结果");
@@ -124,7 +129,7 @@ QCoro::Task<Json> InspirationRepository::simpleWriteHeld(QString key, std::optio
     if ((*entry)["rejected"] == Json(true)) {
         refuseWrite("操作已被拒绝，请先核对最新状态");
     }
-    auto counting = journal_->attempted(key, *entry);
+    auto counting = store_->journal()->attempted(key, *entry);
     Json attempted = co_await std::move(counting);
     std::exception_ptr failure;
     Json data;
@@ -140,7 +145,7 @@ QCoro::Task<Json> InspirationRepository::simpleWriteHeld(QString key, std::optio
         if (request.versioned && attempted.contains("version")) {
             arguments.query = {{QStringLiteral("version"), json::dump(attempted["version"])}};
         }
-        auto sending = api_->request(request.method, request.path, std::move(arguments));
+        auto sending = store_->request(request.method, request.path, std::move(arguments));
         data = co_await std::move(sending);
         if (storedKind == QLatin1String("pin") || storedKind == QLatin1String("delete")) {
             const InspirationRecord record = InspirationRecord::fromJson(data);
@@ -148,7 +153,7 @@ QCoro::Task<Json> InspirationRepository::simpleWriteHeld(QString key, std::optio
             if (record.id() != *id || record.deleted() == pin || (pin && !record.json().contains("pinnedAt"))) {
                 refuseWriteFormat("服务器响应格式不正确");
             }
-            auto caching = cacheRecord(record);
+            auto caching = store_->cacheRecord(record);
             co_await std::move(caching);
         } else if (storedKind == QLatin1String("tag-save")) {
             const InspirationTag tag = InspirationTag::fromJson(data);
@@ -156,22 +161,22 @@ QCoro::Task<Json> InspirationRepository::simpleWriteHeld(QString key, std::optio
                 refuseWriteFormat("标签回执身份不一致");
             }
         }
-        auto completing = journal_->complete(key, attempted);
+        auto completing = store_->journal()->complete(key, attempted);
         co_await std::move(completing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        auto settling = settleFailure(key, attempted, failure);
+        auto settling = store_->settleFailure(key, attempted, failure);
         co_await std::move(settling);
     }
     co_return data;
 }
 
-QCoro::Task<InspirationRecord> InspirationRepository::setPinnedHeld(QString id, qint64 version, bool pinned) const {
+QCoro::Task<InspirationRecord> InspirationSimpleWrites::setPinnedHeld(QString id, qint64 version, bool pinned) const {
     const QString key = QStringLiteral("pin:") + id;
     qint64 knownVersion = version;
-    auto reading = journal_->get(key);
+    auto reading = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
     if (entry) {
         if ((*entry)["rejected"] == Json(true)) {
@@ -184,7 +189,7 @@ QCoro::Task<InspirationRecord> InspirationRepository::setPinnedHeld(QString id, 
                 co_return replayed;
             }
         }
-        auto loading = get(id);
+        auto loading = reads_->get(id);
         knownVersion = (co_await std::move(loading)).version();
     }
     auto writing =
@@ -192,24 +197,24 @@ QCoro::Task<InspirationRecord> InspirationRepository::setPinnedHeld(QString id, 
     co_return InspirationRecord::fromJson(co_await std::move(writing));
 }
 
-QCoro::Task<> InspirationRepository::releaseRejectedSimpleHeld(QString key) const {
-    auto reading = journal_->get(key);
+QCoro::Task<> InspirationSimpleWrites::releaseRejectedSimpleHeld(QString key) const {
+    auto reading = store_->journal()->get(key);
     const std::optional<Json> entry = co_await std::move(reading);
     if (!entry || (*entry)["rejected"] != Json(true)) {
         refuseWrite("请先恢复上次操作结果");
     }
-    auto refreshingMetadata = metadata();
+    auto refreshingMetadata = reads_->metadata();
     co_await std::move(refreshingMetadata);
-    auto refreshingTags = tags();
+    auto refreshingTags = reads_->tags();
     co_await std::move(refreshingTags);
     const QString kind = json::toQt((*entry)["kind"].get<std::string>());
     const Json& body = (*entry)["body"];
     if ((kind == QLatin1String("delete") || kind == QLatin1String("pin")) && body.contains("id") &&
         body["id"].is_string()) {
-        auto loading = get(json::toQt(body["id"].get<std::string>()));
+        auto loading = reads_->get(json::toQt(body["id"].get<std::string>()));
         co_await std::move(loading);
     }
-    auto completing = journal_->complete(key, *entry);
+    auto completing = store_->journal()->complete(key, *entry);
     co_await std::move(completing);
 }
 

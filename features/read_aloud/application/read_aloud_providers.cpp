@@ -12,6 +12,7 @@
 #include "features/read_aloud/infrastructure/downloaded_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/speech_audio_output.h"
 #include "features/read_aloud/infrastructure/espeak_speech_client.h"
+#include "features/read_aloud/infrastructure/espeak_thread.h"
 #include "features/read_aloud/infrastructure/selectable_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/system_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/voice_pack_store.h"
@@ -126,12 +127,16 @@ const Provider<StateController<AsyncValue<QSet<QString>>>> installedVoicePacksPr
         return value;
     }};
 
+const Provider<EspeakThread> espeakThreadProvider{"espeakThreadProvider",
+                                                  [](Ref&) { return std::make_shared<EspeakThread>(); }};
+
 const Provider<SelectableReadAloudEngine> readAloudEngineProvider{
     "readAloudEngineProvider", [](Ref& ref) {
         ProviderContainer* container = &ref.container();
         const QPointer<ProviderContainer> guard(container);
+        auto speech = ref.read(espeakThreadProvider);
         auto system = std::make_shared<SystemReadAloudEngine>(
-            [] { return makeEspeakSpeechClient(makeDeviceSpeechAudioOutput()); }, systemOneShotTimers());
+            [speech] { return makeEspeakSpeechClient(speech, makeDeviceSpeechAudioOutput()); }, systemOneShotTimers());
         const auto packs = ref.read(voicePackStoreProvider);
         auto engine = std::make_shared<SelectableReadAloudEngine>(
             system, packs,

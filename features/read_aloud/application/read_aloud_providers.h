@@ -11,6 +11,7 @@
 
 namespace verdane {
 
+class EspeakThread;
 class SelectableReadAloudEngine;
 class VoicePackStore;
 
@@ -30,6 +31,9 @@ extern const Provider<StateController<int>> voicePackRevisionProvider;
 // The ids of the installed packs, recomputed after every install and removal.
 extern const Provider<StateController<AsyncValue<QSet<QString>>>> installedVoicePacksProvider;
 
+// The thread that makes every call into espeak-ng, for the container's life: the
+// container's end stops it, and so may a test.
+extern const Provider<EspeakThread> espeakThreadProvider;
 // The app's one engine.
 extern const Provider<SelectableReadAloudEngine> readAloudEngineProvider;
 // The voices of the engine, listed again when read-aloud, offline voices or the packs change.

@@ -2,6 +2,7 @@
 
 #include "core/network/snapshots/read_await.h"
 #include "features/read_aloud/domain/speech_error.h"
+#include "features/read_aloud/infrastructure/espeak_thread.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -10,89 +11,18 @@
 
 #include <espeak-ng/speak_lib.h>
 
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace verdane {
 namespace {
 
-// The library keeps its state per process: one thread for the whole app owns it.
-class EspeakThread {
-public:
-    static EspeakThread& instance() {
-        static EspeakThread* thread = new EspeakThread;  // lives to the end of the process
-        return *thread;
-    }
-
-    // Runs `job` on the speech thread; `done` runs on the UI thread afterwards.
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-
-    // Set from any thread: the synthesis under way stops at its next block.
-    std::atomic<bool> abort{false};
-    int sampleRate = 0;  // 0 until initialised, -1 when initialising failed
-    QByteArray* capture = nullptr;
-
-    static int onSamples(short* samples, int count, espeak_EVENT*) {
-        EspeakThread& self = instance();
-        if (self.abort.load()) {
-            return 1;
-        }
-        if (self.capture && samples && count > 0) {
-            self.capture->append(reinterpret_cast<const char*>(samples), qsizetype(count) * 2);
-        }
-        return 0;
-    }
-
-    bool ensureInitialised() {
-        if (sampleRate == 0) {
-            sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-            if (sampleRate > 0) {
-                espeak_SetSynthCallback(&EspeakThread::onSamples);
-            } else {
-                sampleRate = -1;
-            }
-        }
-        return sampleRate > 0;
-    }
-
-private:
-    EspeakThread() : worker_([this] { run(); }) { worker_.detach(); }
-
-    void run() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::thread worker_;
-};
-
 // `work` on the speech thread, its result or error back on the calling thread.
+// A stopped thread refuses the work with a speech failure.
 template <typename T>
-QCoro::Task<T> onSpeechThread(std::function<T()> work) {
+QCoro::Task<T> onSpeechThread(std::shared_ptr<EspeakThread> thread, std::function<T()> work) {
     auto completion = std::make_shared<detail::Completion<T>>();
     QPointer<QCoreApplication> app(QCoreApplication::instance());
-    EspeakThread::instance().post([work = std::move(work), completion, app] {
+    const bool posted = thread->post([work = std::move(work), completion, app] {
         std::optional<T> value;
         std::exception_ptr error;
         try {
@@ -106,6 +36,9 @@ QCoro::Task<T> onSpeechThread(std::function<T()> work) {
                 Qt::QueuedConnection);
         }
     });
+    if (!posted) {
+        throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng has been stopped"));
+    }
     auto waiting = completion->wait();
     co_await waiting;
     co_return completion->take();
@@ -118,12 +51,13 @@ QString firstLanguage(const char* languages) {
 
 class EspeakSpeechClient : public SpeechPlatformClient, public std::enable_shared_from_this<EspeakSpeechClient> {
 public:
-    explicit EspeakSpeechClient(std::shared_ptr<SpeechAudioOutput> output) : output_(std::move(output)) {}
+    EspeakSpeechClient(std::shared_ptr<EspeakThread> thread, std::shared_ptr<SpeechAudioOutput> output)
+        : thread_(std::move(thread)), output_(std::move(output)) {}
 
     QCoro::Task<> awaitSpeakCompletion(bool) override {
         // Synchronous output: a speak request always ends with its utterance.
-        auto initialising = onSpeechThread<bool>([] {
-            if (!EspeakThread::instance().ensureInitialised()) {
+        auto initialising = onSpeechThread<bool>(thread_, [thread = thread_.get()] {
+            if (!thread->ensureInitialised()) {
                 throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng could not start"));
             }
             return true;
@@ -134,9 +68,9 @@ public:
     void setErrorHandler(std::function<void(QString)> handler) override { failed_ = std::move(handler); }
 
     QCoro::Task<QVariant> voices() override {
-        return onSpeechThread<QVariant>([] {
+        return onSpeechThread<QVariant>(thread_, [thread = thread_.get()] {
             QVariantList list;
-            if (!EspeakThread::instance().ensureInitialised()) {
+            if (!thread->ensureInitialised()) {
                 return QVariant(list);
             }
             for (const espeak_VOICE** voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
@@ -155,8 +89,8 @@ public:
 
     QCoro::Task<int> setVoice(QString name, QString, std::optional<QString> identifier) override {
         const QByteArray chosen = (identifier ? *identifier : name).toUtf8();
-        return onSpeechThread<int>([chosen] {
-            if (!EspeakThread::instance().ensureInitialised()) {
+        return onSpeechThread<int>(thread_, [thread = thread_.get(), chosen] {
+            if (!thread->ensureInitialised()) {
                 return 0;
             }
             return espeak_SetVoiceByName(chosen.constData()) == EE_OK ? 1 : 0;
@@ -165,8 +99,8 @@ public:
 
     QCoro::Task<> setSpeechRate(double rate) override {
         const int wordsPerMinute = espeakWordsPerMinute(rate);
-        auto setting = onSpeechThread<bool>([wordsPerMinute] {
-            return EspeakThread::instance().ensureInitialised() &&
+        auto setting = onSpeechThread<bool>(thread_, [thread = thread_.get(), wordsPerMinute] {
+            return thread->ensureInitialised() &&
                    espeak_SetParameter(espeakRATE, wordsPerMinute, 0) == EE_OK;
         });
         co_await std::move(setting);
@@ -176,14 +110,14 @@ public:
         const auto self = shared_from_this();
         const QByteArray utf8 = text.toUtf8();
         const int generation = ++generation_;
-        EspeakThread::instance().abort.store(false);
-        auto synthesising = onSpeechThread<SpeechPcm>([utf8] {
-            EspeakThread& speech = EspeakThread::instance();
+        thread_->abort.store(false);
+        auto synthesising = onSpeechThread<SpeechPcm>(thread_, [thread = thread_.get(), utf8] {
+            EspeakThread& speech = *thread;
             SpeechPcm pcm;
             if (!speech.ensureInitialised()) {
                 throw SpeechError(speech_error_codes::speechFailed, QStringLiteral("espeak-ng could not start"));
             }
-            pcm.sampleRate = speech.sampleRate;
+            pcm.sampleRate = speech.sampleRate();
             speech.capture = &pcm.samples;
             const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                                                      espeakCHARS_UTF8, nullptr, nullptr);
@@ -228,12 +162,13 @@ public:
 
     QCoro::Task<> stop() override {
         ++generation_;
-        EspeakThread::instance().abort.store(true);
+        thread_->abort.store(true);
         output_->stop();
         co_return;
     }
 
 private:
+    std::shared_ptr<EspeakThread> thread_;
     std::shared_ptr<SpeechAudioOutput> output_;
     std::function<void()> started_;
     std::function<void(QString)> failed_;
@@ -244,8 +179,9 @@ private:
 
 int espeakWordsPerMinute(double rate) { return int(std::lround(175.0 * rate / 0.5)); }
 
-std::shared_ptr<SpeechPlatformClient> makeEspeakSpeechClient(std::shared_ptr<SpeechAudioOutput> output) {
-    return std::make_shared<EspeakSpeechClient>(std::move(output));
+std::shared_ptr<SpeechPlatformClient> makeEspeakSpeechClient(std::shared_ptr<EspeakThread> thread,
+                                                             std::shared_ptr<SpeechAudioOutput> output) {
+    return std::make_shared<EspeakSpeechClient>(std::move(thread), std::move(output));
 }
 
 }  // namespace verdane

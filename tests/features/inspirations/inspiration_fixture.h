@@ -1,10 +1,17 @@
 #pragma once
 // The inspirations against the test service: the app's container signed in as
-// "u1", its repository, and helpers to seed records and read the journal.
+// "u1", its reads, drafts, writes and analyses, and helpers to seed records and
+// read the journal.
+#include "core/network/api/api_client.h"
+#include "core/network/api/api_client_providers.h"
+#include "core/network/api/pending_operation_store.h"
 #include "core/network/api/user_api.h"
 #include "features/inspirations/application/inspiration_providers.h"
-#include "features/inspirations/infrastructure/inspiration_repository.h"
-#include "core/network/api/pending_operation_store.h"
+#include "features/inspirations/infrastructure/inspiration_analysis.h"
+#include "features/inspirations/infrastructure/inspiration_drafts.h"
+#include "features/inspirations/infrastructure/inspiration_reads.h"
+#include "features/inspirations/infrastructure/inspiration_simple_writes.h"
+#include "features/inspirations/infrastructure/inspiration_store.h"
 #include "tests/support/signed_in_app.h"
 
 #include <QUuid>
@@ -35,7 +42,14 @@ protected:
         openApp({.signIn = QStringLiteral("u1")});
     }
 
-    std::shared_ptr<InspirationRepository> repository() { return container().read(inspirationRepositoryProvider); }
+    std::shared_ptr<InspirationStore> store() { return container().read(inspirationStoreProvider); }
+    std::shared_ptr<InspirationReads> reads() { return container().read(inspirationReadsProvider); }
+    std::shared_ptr<InspirationDrafts> drafts() { return container().read(inspirationDraftsProvider); }
+    std::shared_ptr<InspirationSimpleWrites> writes() { return container().read(inspirationSimpleWritesProvider); }
+    std::shared_ptr<InspirationAnalysis> analyses() { return container().read(inspirationAnalysisProvider); }
+
+    // Requests of u1 over the app's client that pass the inspirations by, as another device's would.
+    UserApi otherDevice() { return UserApi(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1")); }
 
     // A record made on the service through the client, as another device would.
     InspirationRecord seedRecord(const QString& content, const QString& title = {}, QStringList tagIds = {}) {
@@ -44,14 +58,14 @@ protected:
                         {"recordedAt", 1767225600000},
                         {"tagIds", json::fromStringList(tagIds)},
                         {"requestId", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))}};
-        return InspirationRecord::fromJson(await(
-            repository()->api()->request(QStringLiteral("POST"), QStringLiteral("/inspirations"), {.body = body})));
+        return InspirationRecord::fromJson(
+            await(otherDevice().request(QStringLiteral("POST"), QStringLiteral("/inspirations"), {.body = body})));
     }
 
-    std::optional<Json> entry(const QString& key) { return await(repository()->journal()->get(key)); }
+    std::optional<Json> entry(const QString& key) { return await(store()->journal()->get(key)); }
 
     QString syncState(const QString& localId) {
-        for (const Json& draft : await(repository()->drafts())) {
+        for (const Json& draft : await(drafts()->drafts())) {
             if (draft["localId"] == json::toStd(localId)) {
                 return json::toQt(draft["syncState"].get<std::string>());
             }

@@ -10,12 +10,13 @@
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/agent_center/application/ai_provider_waits.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
+#include "features/agent_center/presentation/pages/agent_conversation_sidebar.h"
 #include "features/agent_center/presentation/pages/agents_tab.h"
-#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/conversations_tab.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
 #include "features/personal/domain/personal_texts.h"
-#include "features/profile/presentation/profile_page_hooks.h"
 #include "features/profile/presentation/personal_page.h"
+#include "features/profile/presentation/profile_page_hooks.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -16,9 +16,11 @@
 #include "features/agent_center/domain/agent_view_rules.h"
 #include "features/agent_center/presentation/agent_plugin.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_avatar.h"
+#include "features/agent_center/presentation/widgets/ai_agent_error_view.h"
+#include "features/agent_center/presentation/widgets/ai_agent_info_chip.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
-#include "features/agent_center/presentation/widgets/course_chat_views.h"
+#include "features/agent_center/presentation/widgets/course_agents_section.h"
 #include "features/agent_center/presentation/widgets/scrolled_content_frame.h"
 #include "features/personal/domain/personal_texts.h"
 

@@ -10,7 +10,8 @@
 #include "features/agent_center/application/ai_agent_providers.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_avatar.h"
+#include "features/agent_center/presentation/widgets/ai_agent_error_view.h"
 #include "features/agent_center/presentation/widgets/ai_price_texts.h"
 
 #include <QHBoxLayout>

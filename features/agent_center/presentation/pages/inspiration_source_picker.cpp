@@ -13,7 +13,7 @@
 #include "features/agent_center/application/conversation_actions.h"
 #include "features/agent_center/domain/agent_view_rules.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_error_view.h"
 #include "features/auth/application/auth_providers.h"
 
 #include <QCheckBox>

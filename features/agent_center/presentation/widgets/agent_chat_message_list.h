@@ -3,7 +3,7 @@
 // keyed by its id; only the rows near the viewport hold a bubble (and its
 // markdown view), and a turn whose value changed gets a new bubble.
 #include "core/di/provider.h"
-#include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+#include "features/agent_center/presentation/widgets/chat_bubble.h"
 
 #include <QWidget>
 

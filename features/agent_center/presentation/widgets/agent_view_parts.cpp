@@ -24,6 +24,14 @@ QLabel* agentLabel(const QString& text, AppTextStyle style, QWidget* parent, boo
     return label;
 }
 
+// The theme's style sheet colours every label: a label of its own colour needs a rule of its own.
+void setAgentLabelColour(QLabel* label, const QColor& colour) {
+    if (label->property("agentTextColour").value<QColor>() != colour) {
+        label->setProperty("agentTextColour", colour);
+        setAppLabelColor(label, colour);
+    }
+}
+
 void limitLines(QLabel* label, int lines) {
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 2);
 }

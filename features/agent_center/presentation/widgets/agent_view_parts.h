@@ -4,6 +4,7 @@
 #include "core/theme/app_typography.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ inline constexpr char32_t warning = 0xE002;
 
 // A word-wrapped label in a type style; muted draws it in the on-surface-variant colour.
 QLabel* agentLabel(const QString& text, AppTextStyle style, QWidget* parent, bool muted = false, int weight = -1);
+// Gives a label a colour of its own over the theme's style sheet (set again only when it changes).
+void setAgentLabelColour(QLabel* label, const QColor& colour);
 // Keeps a label to at most `lines` lines of its font (the rest is cut at the bottom).
 void limitLines(QLabel* label, int lines);
 // A square glyph in the given colour (the primary colour when invalid).

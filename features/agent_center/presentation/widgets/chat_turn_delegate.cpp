@@ -1,6 +1,6 @@
 #include "features/agent_center/presentation/widgets/chat_turn_delegate.h"
 
-#include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+#include "features/agent_center/presentation/widgets/chat_bubble.h"
 
 #include <QFontMetrics>
 #include <QListView>

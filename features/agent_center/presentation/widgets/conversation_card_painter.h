@@ -13,7 +13,7 @@
 // a directly drawn outline by one step of 255).
 #include "core/widgets/paged_list/paged_list_painter.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon_source.h"
 
 #include <QCache>
 #include <QColor>

@@ -2,7 +2,8 @@
 
 #include "core/icons/verdane_icons.h"
 #include "core/theme/app_theme.h"
-#include "features/agent_center/presentation/widgets/ai_agent_visuals.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon_source.h"
 #include "features/checkins/application/checkin_appearance_provider.h"
 
 #include <QHBoxLayout>

@@ -62,9 +62,9 @@ QString inspirationStatusKey(const InspirationDiscussion& discussion) {
     return QStringLiteral("UNKNOWN");
 }
 
-bool inspirationPendingOf(const std::vector<Json>& pending, QLatin1String prefix) {
+bool inspirationPendingOf(const std::vector<InspirationPendingWrite>& pending, QLatin1String prefix) {
     return std::any_of(pending.begin(), pending.end(),
-                       [&](const Json& entry) { return json::toQt(entry.value("key", "")).startsWith(prefix); });
+                       [&](const InspirationPendingWrite& write) { return write.key.startsWith(prefix); });
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
         std::optional<InspirationDraft> draft = co_await std::move(readingDraft);
         auto readingPending = actions->pendingWrites(
             {QStringLiteral("pin:") + id, QStringLiteral("delete:") + id, QStringLiteral("analysis:") + id});
-        std::vector<Json> pending = co_await std::move(readingPending);
+        std::vector<InspirationPendingWrite> pending = co_await std::move(readingPending);
         std::vector<InspirationDiscussion> discussions;
         std::optional<InspirationMetadata> metadata;
         if (live && record) {
@@ -211,12 +211,12 @@ void InspirationDetailPage::render() {
     }
     const bool pendingDelete = inspirationPendingOf(pending_, QLatin1String("delete:"));
     const bool pendingAnalysis = inspirationPendingOf(pending_, QLatin1String("analysis:"));
-    for (const Json& entry : pending_) {
-        const QString key = json::toQt(entry.value("key", ""));
+    for (const InspirationPendingWrite& write : pending_) {
+        const QString key = write.key;
         if (key.startsWith(QLatin1String("pin:"))) {
             continue;
         }
-        const bool rejected = entry.value("rejected", false);
+        const bool rejected = write.rejected;
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("inspiration-recovery:") + key);
         card->setFrameShape(QFrame::StyledPanel);
@@ -562,12 +562,12 @@ QCoro::Task<> InspirationDetailPage::stream() {
     busy_ = true;
     streamedText_.clear();
     auto readingPending = actions_->pendingWrites({QStringLiteral("analysis:") + id_});
-    std::vector<Json> analysisPending = co_await std::move(readingPending);
+    std::vector<InspirationPendingWrite> analysisPending = co_await std::move(readingPending);
     if (!self) {
         co_return;
     }
-    std::erase_if(pending_, [](const Json& entry) {
-        return json::toQt(entry.value("key", "")).startsWith(QLatin1String("analysis:"));
+    std::erase_if(pending_, [](const InspirationPendingWrite& write) {
+        return write.key.startsWith(QLatin1String("analysis:"));
     });
     pending_.insert(pending_.end(), analysisPending.begin(), analysisPending.end());
     render();

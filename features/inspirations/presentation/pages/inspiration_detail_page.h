@@ -5,6 +5,7 @@
 #include "core/di/provider.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_pending_write.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -51,7 +52,7 @@ private:
     QString id_;
     std::optional<InspirationRecord> record_;
     std::optional<InspirationDraft> draft_;
-    std::vector<Json> pending_;
+    std::vector<InspirationPendingWrite> pending_;
     std::vector<InspirationDiscussion> discussions_;
     std::optional<InspirationMetadata> metadata_;
     std::exception_ptr failure_;

@@ -1,14 +1,6 @@
 #include "features/inspirations/presentation/pages/inspiration_list_items.h"
 
 namespace verdane {
-namespace {
-
-QString listItemText(const Json& data, const char* key) {
-    const auto found = data.find(key);
-    return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
-}  // namespace
 
 QString InspirationListItem::key() const {
     switch (kind) {
@@ -17,15 +9,15 @@ QString InspirationListItem::key() const {
         case Kind::pinnedToggle:
             return QStringLiteral("pinned-toggle");
         case Kind::pinned:
-            return QStringLiteral("pinned:") + listItemText(data, "inspirationId");
+            return QStringLiteral("pinned:") + data.recordId();
         case Kind::morePinned:
             return QStringLiteral("more-pinned");
         case Kind::draft:
-            return QStringLiteral("local:") + listItemText(data, "localId");
+            return QStringLiteral("local:") + data.localId();
         case Kind::heading:
             return QStringLiteral("heading");
         case Kind::record:
-            return QStringLiteral("idea:") + listItemText(data, "inspirationId");
+            return QStringLiteral("idea:") + data.recordId();
         case Kind::empty:
             return QStringLiteral("empty");
         case Kind::loadMore:
@@ -47,9 +39,11 @@ std::vector<InspirationListItem> inspirationListItems(const InspirationsListStat
         items.push_back({.kind = Kind::error, .error = state.error});
     }
     const auto recordItem = [&state](Kind kind, const Json& record) {
+        InspirationListEntry entry(record);
+        const bool busy = state.pinsInFlight.contains(entry.recordId());
         return InspirationListItem{.kind = kind,
-                                   .data = record,
-                                   .busy = state.pinsInFlight.contains(listItemText(record, "inspirationId")),
+                                   .data = std::move(entry),
+                                   .busy = busy,
                                    .pinnable = state.pinningSupported};
     };
     if (state.pinningSupported && state.pinnedTotal > 0) {
@@ -64,7 +58,7 @@ std::vector<InspirationListItem> inspirationListItems(const InspirationsListStat
         }
     }
     for (const Json& draft : state.shownDrafts()) {
-        items.push_back({.kind = Kind::draft, .data = draft});
+        items.push_back({.kind = Kind::draft, .data = InspirationListEntry(draft)});
     }
     if (!state.records.empty()) {
         items.push_back({.kind = Kind::heading, .flag = filtered});

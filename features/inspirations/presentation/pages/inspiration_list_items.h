@@ -4,8 +4,8 @@
 // shown local drafts, the heading and the records, the empty state and the
 // "load more" button. Entries are keyed by what they show, so a state change
 // rebuilds only the rows whose records, drafts or flags changed.
-#include "core/json/json.h"
 #include "features/inspirations/application/inspirations_list_controller.h"
+#include "features/inspirations/domain/inspiration_list_entry.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ struct InspirationListItem {
     enum class Kind { error, pinnedToggle, pinned, morePinned, draft, heading, record, empty, loadMore };
     Kind kind = Kind::record;
     // pinned, record: the record map; draft: the draft map with its "syncState".
-    Json data = nullptr;
+    InspirationListEntry data;
     // pinned, record: its pin change runs; morePinned, loadMore: a load runs.
     bool busy = false;
     // pinned, record: the pin action is offered.

@@ -119,7 +119,7 @@ QCoro::Task<> InspirationTagsView::load(bool clearError) {
     render();
     try {
         auto listing = actions_->pendingWritesWithPrefix(QStringLiteral("tag:"));
-        std::vector<Json> pending = co_await std::move(listing);
+        std::vector<InspirationPendingWrite> pending = co_await std::move(listing);
         if (!self) {
             co_return;
         }
@@ -223,9 +223,9 @@ void InspirationTagsView::render() {
         panel->setObjectName(QStringLiteral("inspiration-tags-error"));
         layout->addWidget(panel);
     }
-    for (const Json& entry : pending_) {
-        const QString key = json::toQt(entry.value("key", ""));
-        const bool rejected = entry.value("rejected", false);
+    for (const InspirationPendingWrite& write : pending_) {
+        const QString key = write.key;
+        const bool rejected = write.rejected;
         auto* note = new QLabel(inspirationText(this, rejected ? QStringLiteral("rejected") : QStringLiteral("pending")));
         note->setWordWrap(true);
         layout->addWidget(note);

@@ -5,6 +5,7 @@
 // the service's limits, and wait while a tag write is pending.
 #include "core/di/provider.h"
 #include "features/inspirations/domain/inspiration_entities.h"
+#include "features/inspirations/domain/inspiration_pending_write.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -48,7 +49,7 @@ private:
 
     std::shared_ptr<InspirationPageActions> actions_;
     std::vector<InspirationTag> tags_;
-    std::vector<Json> pending_;
+    std::vector<InspirationPendingWrite> pending_;
     std::optional<InspirationMetadata> metadata_;
     std::exception_ptr error_;
     bool busy_ = true;

@@ -31,7 +31,7 @@ namespace verdane {
 InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      controller_(std::make_shared<InspirationsListController>(container.read(inspirationRepositoryProvider))) {
+      controller_(std::make_shared<InspirationsListController>(container)) {
     setObjectName(QStringLiteral("inspirations-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     delegate_ = new InspirationListDelegate(
         model_, list_,
         {.open = [this](const InspirationListItem& item) { openCard(item); },
-         .pin = [this](const InspirationListItem& item) { controller_->togglePin(item.data).then([] {}); }});
+         .pin = [this](const InspirationListItem& item) { controller_->togglePin(item.data.json()).then([] {}); }});
     list_->setItemDelegate(delegate_);
     items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& any) -> QWidget* {
         const auto& item = std::any_cast<const InspirationListItem&>(any);
@@ -215,9 +215,9 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
 
 void InspirationsPage::openCard(const InspirationListItem& item) {
     if (item.kind == InspirationListItem::Kind::draft) {
-        edit(json::toQt(item.data.value("localId", "")));
+        edit(item.data.localId());
     } else {
-        openRecord(json::toQt(item.data.value("inspirationId", "")));
+        openRecord(item.data.recordId());
     }
 }
 

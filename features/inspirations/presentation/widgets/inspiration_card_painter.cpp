@@ -33,17 +33,10 @@ constexpr int chipMaxWidth = 180;
 constexpr int chipGap = 6;
 constexpr int maxKeptExcerpts = 96;  // a few screens of cards
 
-QString cardText(const Json& data, const char* key) {
-    const auto found = data.find(key);
-    return found != data.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
-QString syncState(const InspirationCard& card) { return cardText(*card.data, "syncState"); }
+QString syncState(const InspirationCard& card) { return card.data->syncState(); }
 
 // The markdown the card's excerpt is made from.
-QString excerptSource(const InspirationCard& card) {
-    return card.data->contains("preview") ? cardText(*card.data, "preview") : cardText(*card.data, "content");
-}
+QString excerptSource(const InspirationCard& card) { return card.data->excerptSource(); }
 
 const char* headerIcon(const InspirationCard& card) {
     if (!card.local) {
@@ -106,7 +99,7 @@ void paintChip(QPainter& p, const QWidget* list, const InspirationTag& tag, QPoi
 // What a card's picture depends on besides its theme: the record, the card's
 // state, size and scale, the fonts, colours and language it is drawn in.
 QString cardPictureStamp(const InspirationCard& card, QSize size, qreal scale, const QWidget* list, bool pinHovered) {
-    QString stamp = json::dump(*card.data);
+    QString stamp = card.data->stamp();
     stamp += QChar(0);
     stamp += QString::number(int(card.local) | int(card.pinnable) << 1 | int(card.pinBusy) << 2 | int(pinHovered) << 3);
     stamp += QChar(0) + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@' +
@@ -145,23 +138,22 @@ QString InspirationCardPainter::headerText(const QWidget* list, const Inspiratio
                                      : state == QLatin1String("review") ? QStringLiteral("ideaNeedsReview")
                                                                         : QStringLiteral("ideaAutoSync"));
     }
-    const Json recorded = card.data->value("recordedAt", Json(0));
-    return inspirationDate(list, recorded.is_number_integer() ? recorded.get<qint64>() : 0);
+    return inspirationDate(list, card.data->recordedAt());
 }
 
 bool InspirationCardPainter::pinned(const InspirationCard& card) {
-    return !card.data->value("pinnedAt", Json()).is_null();
+    return card.data->pinned();
 }
 
 QString InspirationCardPainter::spokenText(const QWidget* list, const InspirationCard& card) {
     QStringList spoken{headerText(list, card)};
-    const QString title = cardText(*card.data, "title").trimmed();
+    const QString title = card.data->title().trimmed();
     if (!title.isEmpty()) {
         spoken.append(title);
     }
     const QString excerpt = inspirationMarkdownExcerpt(excerptSource(card)).plainText().simplified();
     spoken.append(excerpt.isEmpty() ? inspirationText(list, QStringLiteral("untitled")) : excerpt);
-    for (const InspirationTag& tag : inspirationItemTags(*card.data)) {
+    for (const InspirationTag& tag : card.data->tags()) {
         spoken.append(inspirationTagName(list, tag));
     }
     if (!card.local && pinned(card)) {
@@ -288,7 +280,7 @@ void InspirationCardPainter::paintCard(QPainter& p, const QString& key, const In
 
     // The text: a one-line title over a two-line excerpt, or a three-line excerpt alone.
     const QRect text(content.left(), header.bottom() + 1 + bandGap, content.width(), bands.text);
-    const QString title = cardText(*card.data, "title").trimmed();
+    const QString title = card.data->title().trimmed();
     const int excerptHeight = std::min(bands.previewLine * (title.isEmpty() ? 3 : 2), text.height());
     // An excerpt alone stands in the middle of the text block, as a box layout places a capped item.
     QRect excerptRect(text.left(), text.top() + (text.height() - excerptHeight) / 2, text.width(), excerptHeight);
@@ -316,7 +308,7 @@ void InspirationCardPainter::paintCard(QPainter& p, const QString& key, const In
     QPoint at(content.left(), text.bottom() + 1 + bandGap);
     p.save();
     p.setClipRect(QRect(at, QSize(content.width(), bands.tags)));
-    for (const InspirationTag& tag : inspirationItemTags(*card.data)) {
+    for (const InspirationTag& tag : card.data->tags()) {
         int width = 0;
         paintChip(p, list, tag, at, bands.tags, width);
         at.rx() += width + chipGap;

@@ -4,7 +4,7 @@
 // the card's fixed bands, whatever its title, excerpt and tags. The excerpt's
 // laid-out document is kept per card, so scrolling repaints without parsing,
 // and so is the card's picture, so a card already painted is copied, not drawn.
-#include "core/json/json.h"
+#include "features/inspirations/domain/inspiration_list_entry.h"
 
 #include <QCache>
 #include <QHash>
@@ -23,9 +23,9 @@ namespace verdane {
 
 struct AppTheme;
 
-// Refers to the item's data, which must outlive it.
+// Refers to the item's entry, which must outlive it.
 struct InspirationCard {
-    const Json* data = nullptr;
+    const InspirationListEntry* data = nullptr;
     bool local = false;     // a draft: its state in the header and a chevron instead of the pin
     bool pinnable = false;  // the header holds a pin button
     bool pinBusy = false;   // the pin button is disabled while a pin change runs

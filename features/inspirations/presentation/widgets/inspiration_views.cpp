@@ -115,22 +115,6 @@ int inspirationCardContentHeight(const QWidget* context, bool withPin) {
     return inspirationCardBands(context, withPin).total();
 }
 
-std::vector<InspirationTag> inspirationItemTags(const Json& data) {
-    std::vector<InspirationTag> tags;
-    const auto found = data.find("tags");
-    if (found == data.end() || !found->is_array()) {
-        return tags;
-    }
-    for (const Json& tag : *found) {
-        try {
-            tags.push_back(InspirationTag::fromJson(tag));
-        } catch (...) {
-            // A tag the card cannot read is left out; the detail page reports it.
-        }
-    }
-    return tags;
-}
-
 InspirationTagPicker::InspirationTagPicker(std::vector<InspirationTag> available, QStringList selected, bool filterMode,
                                            std::optional<qint64> limit, std::function<void(QStringList)> onChange,
                                            QWidget* parent)

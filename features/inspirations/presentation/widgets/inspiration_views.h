@@ -2,7 +2,6 @@
 // The shared pieces of the inspiration pages: shown tag names, record dates,
 // tag chips, the bands of the list's note card and the tag picker of the editor and
 // the filter dialog.
-#include "core/json/json.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 
 #include <QFrame>
@@ -56,8 +55,6 @@ struct InspirationCardBands {
 InspirationCardBands inspirationCardBands(const QWidget* context, bool withPin);
 // The fixed content height of a card.
 int inspirationCardContentHeight(const QWidget* context, bool withPin);
-// The tags of a list item that read as tags.
-std::vector<InspirationTag> inspirationItemTags(const Json& data);
 
 // A button that shows the chosen tags and opens a menu of checkable tags under
 // a search field (each opening starts with an empty search; a tag matches when

@@ -2,13 +2,15 @@
 // source picker against the test service, with their pictures: the history
 // tab of "tab=history", the sidebar's highlight and archived view,
 // the picker paging its records and labelling its done button.
+#include "features/agent_center/application/conversation_paging.h"
 #include "features/agent_center/presentation/agent_center_routes.h"
 #include "features/agent_center/presentation/pages/agent_center_page.h"
+#include "features/agent_center/presentation/pages/agent_conversation_sidebar.h"
 #include "features/agent_center/presentation/pages/agents_tab.h"
-#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/conversation_list_view.h"
+#include "features/agent_center/presentation/pages/conversations_tab.h"
 #include "features/agent_center/presentation/pages/inspiration_assistant_page.h"
 #include "features/agent_center/presentation/pages/inspiration_source_picker.h"
-#include "features/agent_center/application/conversation_paging.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 #include "tests/support/shown_texts.h"
 

@@ -2,7 +2,7 @@
 // yet, an answer streaming in, the stored answer, and a conversation that
 // failed to load with its retry.
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
-#include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+#include "features/agent_center/presentation/widgets/chat_input_bar.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 
 #include <QLabel>

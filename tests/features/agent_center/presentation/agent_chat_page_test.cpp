@@ -14,7 +14,8 @@
 #include "features/agent_center/presentation/pages/agent_center_page.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/agent_chat_message_list.h"
-#include "features/agent_center/presentation/widgets/agent_chat_widgets.h"
+#include "features/agent_center/presentation/widgets/chat_bubble.h"
+#include "features/agent_center/presentation/widgets/chat_input_bar.h"
 #include "features/agent_center/presentation/widgets/chat_turn_delegate.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 

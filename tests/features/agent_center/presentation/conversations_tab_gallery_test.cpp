@@ -2,7 +2,8 @@
 // themes: a plain card, one whose turn is being generated, one with a title
 // too long for its line, then the archived view.
 #include "features/agent_center/application/conversation_paging.h"
-#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/conversation_list_view.h"
+#include "features/agent_center/presentation/pages/conversations_tab.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 
 #include <QPushButton>

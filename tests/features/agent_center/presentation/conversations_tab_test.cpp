@@ -12,7 +12,8 @@
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "features/agent_center/application/conversation_paging.h"
-#include "features/agent_center/presentation/pages/conversation_lists.h"
+#include "features/agent_center/presentation/pages/conversation_list_view.h"
+#include "features/agent_center/presentation/pages/conversations_tab.h"
 #include "features/agent_center/presentation/widgets/conversation_card_painter.h"
 #include "tests/features/agent_center/presentation/agent_pages_fixture.h"
 

@@ -20,7 +20,7 @@ protected:
         return controller;
     }
     QString storedContent(const QString& localId) {
-        const std::optional<Json> draft = await(repository()->draft(localId));
+        const std::optional<Json> draft = await(drafts()->draft(localId));
         return draft ? json::toQt(draft->value("content", "")) : QStringLiteral("(none)");
     }
 

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         InspirationTest::SetUp();
         timers_ = std::make_shared<ManualTimers>();
-        sync_ = std::make_unique<InspirationSync>(repository(), timers_, [this] { return timers_->now().count(); });
+        sync_ = std::make_unique<InspirationSync>(drafts(), timers_, [this] { return timers_->now().count(); });
     }
     void TearDown() override {
         sync_.reset();
@@ -22,8 +22,8 @@ protected:
     }
 
     void queue(const QString& localId) {
-        await(repository()->saveDraft(QStringLiteral("text ") + localId, localId, std::nullopt, {}, {}));
-        await(repository()->queueDraft(localId));
+        await(drafts()->saveDraft(QStringLiteral("text ") + localId, localId, std::nullopt, {}, {}));
+        await(drafts()->queueDraft(localId));
     }
     qsizetype posts() { return service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")).size(); }
     // Runs the timers due now and waits for the pass to settle.

@@ -13,10 +13,10 @@ using InspirationsListControllerTest = InspirationTest;
 TEST_F(InspirationsListControllerTest, AControllerGoneMidLoadEndsItsLoadWithoutTouchingItself) {
     seedRecord(QStringLiteral("kept"));
     // The service supports pinning: once known, a load reads the pinned pages too.
-    ASSERT_TRUE(await(repository()->metadata()).pinningSupported());
+    ASSERT_TRUE(await(reads()->metadata()).pinningSupported());
     // Gone after each number of event-loop turns, so every await of the load is met once.
     for (int turns = 0; turns < 40; ++turns) {
-        auto controller = std::make_unique<InspirationsListController>(repository());
+        auto controller = std::make_unique<InspirationsListController>(container());
         bool ended = false;
         controller->load().then([&] { ended = true; });
         for (int turn = 0; turn < turns && !ended; ++turn) {
@@ -26,7 +26,7 @@ TEST_F(InspirationsListControllerTest, AControllerGoneMidLoadEndsItsLoadWithoutT
         EXPECT_TRUE(spinUntil([&] { return ended; })) << turns;
     }
     // A controller that stays loads the record.
-    InspirationsListController kept(repository());
+    InspirationsListController kept(container());
     await(kept.load());
     EXPECT_EQ(kept.state().records.size(), 1u);
 }

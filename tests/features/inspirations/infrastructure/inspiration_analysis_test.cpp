@@ -14,23 +14,25 @@ namespace {
 
 class InspirationAnalysisTest : public InspirationTest {
 protected:
-    // A repository of u1 over the container's database that nothing else
-    // holds, its assistant client included: what a page lets go of.
-    std::shared_ptr<InspirationRepository> unheldRepository() {
+    // The analyses of u1 over the container's database that nothing else
+    // holds, their store and assistant client included: what a page lets go of.
+    std::shared_ptr<InspirationAnalysis> unheldAnalysis() {
         const std::shared_ptr<ApiClient> client = container().read(apiClientProvider);
-        return InspirationRepository::make(
-            client->httpClient(), QStringLiteral("u1"), container().read(databaseProvider),
+        const auto unheld =
+            InspirationStore::make(client->httpClient(), QStringLiteral("u1"), container().read(databaseProvider));
+        return std::make_shared<InspirationAnalysis>(
+            unheld, std::make_shared<InspirationReads>(unheld),
             std::make_shared<AiAgentApiService>(client, container().read(diagnosticStoreProvider), QStringLiteral("u1")));
     }
 
     // A record whose confirmed analysis stream broke off: its journal entry stays for a recovery.
     InspirationRecord analysisCutMidStream() {
         const InspirationRecord record = seedRecord(QStringLiteral("cut me"));
-        const InspirationMetadata metadata = await(repository()->metadata());
-        await(repository()->startAnalysis(record, metadata));
+        const InspirationMetadata metadata = await(reads()->metadata());
+        await(analyses()->startAnalysis(record, metadata));
         service().setState(QStringLiteral("ai_stream_plan"), Json{{"times", 1}, {"cutAfterEvent", 2}, {"cutBytes", 3}});
         EXPECT_FALSE(
-            failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+            failureMessage([&] { await(analyses()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
         EXPECT_TRUE(entry(QStringLiteral("analysis:") + record.id()));
         return record;
     }
@@ -38,7 +40,7 @@ protected:
 
 TEST_F(InspirationAnalysisTest, AConfirmedAnalysisStreamsOpensADiscussionAndCompletes) {
     const InspirationRecord record = seedRecord(QStringLiteral("an idea to analyse"), QStringLiteral("Idea"));
-    const InspirationMetadata metadata = await(repository()->metadata());
+    const InspirationMetadata metadata = await(reads()->metadata());
     ASSERT_TRUE(metadata.analysisEnabled());
 
     // The confirmed settings must be the same text, key order included.
@@ -57,36 +59,36 @@ TEST_F(InspirationAnalysisTest, AConfirmedAnalysisStreamsOpensADiscussionAndComp
     }
     reordered["analysis"] = reversed;
     EXPECT_EQ(
-        failureMessage([&] { await(repository()->startAnalysis(record, InspirationMetadata::fromJson(reordered))); }),
+        failureMessage([&] { await(analyses()->startAnalysis(record, InspirationMetadata::fromJson(reordered))); }),
         QStringLiteral("助手或费用配置已变化，请重新查看并确认"));
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
 
-    await(repository()->startAnalysis(record, metadata));
-    EXPECT_EQ(failureMessage([&] { await(repository()->startAnalysis(record, metadata)); }),
+    await(analyses()->startAnalysis(record, metadata));
+    EXPECT_EQ(failureMessage([&] { await(analyses()->startAnalysis(record, metadata)); }),
               QStringLiteral("请先恢复上次操作结果"));
     QString streamed;
-    await(repository()->runAnalysis(record.id(), [&](const AiStreamEvent& event) {
+    await(analyses()->runAnalysis(record.id(), [&](const AiStreamEvent& event) {
         if (event.type == QLatin1String("message") && event.content) {
             streamed += *event.content;
         }
     }));
     EXPECT_FALSE(streamed.isEmpty());
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
-    const Json page = await(repository()->discussions(record.id(), 1));
+    const Json page = await(analyses()->discussions(record.id(), 1));
     ASSERT_EQ(page["content"].size(), 1u);
     const InspirationDiscussion discussion = InspirationDiscussion::fromJson(page["content"][0]);
     EXPECT_EQ(discussion.sourceVersion(), record.version());
     EXPECT_TRUE(discussion.canContinue());
-    EXPECT_EQ(await(repository()->discussion(record.id(), discussion.id())).sourceContent(),
+    EXPECT_EQ(await(analyses()->discussion(record.id(), discussion.id())).sourceContent(),
               QStringLiteral("an idea to analyse"));
 }
 
 TEST_F(InspirationAnalysisTest, AStaleRunThatStartedNothingIsKeptForReviewAndReleased) {
     const InspirationRecord record = seedRecord(QStringLiteral("will change"));
-    const InspirationMetadata metadata = await(repository()->metadata());
-    await(repository()->startAnalysis(record, metadata));
+    const InspirationMetadata metadata = await(reads()->metadata());
+    await(analyses()->startAnalysis(record, metadata));
     // Another device edits the record before the run.
-    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+    await(otherDevice().request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
                                        {.body = Json{{"title", ""},
                                                      {"content", "changed"},
                                                      {"recordedAt", 1},
@@ -94,40 +96,40 @@ TEST_F(InspirationAnalysisTest, AStaleRunThatStartedNothingIsKeptForReviewAndRel
                                                      {"requestId", "elsewhere"}},
                                         .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
     EXPECT_FALSE(
-        failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
+        failureMessage([&] { await(analyses()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }).isEmpty());
     const std::optional<Json> rejected = entry(QStringLiteral("analysis:") + record.id());
     ASSERT_TRUE(rejected);
     EXPECT_EQ((*rejected)["rejected"], true);
     EXPECT_EQ((*rejected)["errorCode"], "INSPIRATION_VERSION_STALE");
-    EXPECT_EQ(failureMessage([&] { await(repository()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }),
+    EXPECT_EQ(failureMessage([&] { await(analyses()->runAnalysis(record.id(), [](const AiStreamEvent&) {})); }),
               QStringLiteral("请先核对最新状态"));
-    await(repository()->releaseRejectedAnalysis(record.id()));
+    await(analyses()->releaseRejectedAnalysis(record.id()));
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
-    EXPECT_EQ(await(repository()->get(record.id(), true)).version(), 2);
+    EXPECT_EQ(await(reads()->get(record.id(), true)).version(), 2);
 }
 
 TEST_F(InspirationAnalysisTest, ABrokenStreamIsRecoveredFromTheInvocation) {
     const InspirationRecord record = analysisCutMidStream();
-    const std::optional<InspirationDiscussion> recovered = await(repository()->recoverAnalysis(record.id()));
+    const std::optional<InspirationDiscussion> recovered = await(analyses()->recoverAnalysis(record.id()));
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->sourceId(), record.id());
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
-    EXPECT_FALSE(await(repository()->recoverAnalysis(record.id())));
+    EXPECT_FALSE(await(analyses()->recoverAnalysis(record.id())));
 }
 
-// A page that asked and then went lets its repository go before the answers
+// A page that asked and then went lets its analyses go before the answers
 // arrive; the reads still end as they would have, journal and all.
-TEST_F(InspirationAnalysisTest, AReadOutlivesTheRepositoryThatStartedIt) {
+TEST_F(InspirationAnalysisTest, AReadOutlivesTheAnalysesThatStartedIt) {
     const InspirationRecord record = analysisCutMidStream();
 
-    auto recovering = startTask(unheldRepository()->recoverAnalysis(record.id()));
+    auto recovering = startTask(unheldAnalysis()->recoverAnalysis(record.id()));
     finish(recovering);
     ASSERT_FALSE(recovering.error());
     ASSERT_TRUE(recovering.value()->has_value());
     EXPECT_EQ(recovering.value()->value().sourceId(), record.id());
     EXPECT_FALSE(entry(QStringLiteral("analysis:") + record.id()));
 
-    auto listing = startTask(unheldRepository()->discussions(record.id(), 1));
+    auto listing = startTask(unheldAnalysis()->discussions(record.id(), 1));
     finish(listing);
     ASSERT_FALSE(listing.error());
     EXPECT_EQ((*listing.value())["content"].size(), 1u);

@@ -38,8 +38,9 @@ const QString crashDraftId = QStringLiteral("d1");
     base.headers.set("Authorization", "Bearer " + token);
     ServiceChain chain(baseUrl, base);
     auto database = std::make_shared<AppDatabase>(DatabaseConnection::inDocuments());
-    const auto repository = InspirationRepository::make(chain.client, QStringLiteral("u1"), database, nullptr);
-    await(repository->syncDraft(draftId, nullptr));
+    const auto store = InspirationStore::make(chain.client, QStringLiteral("u1"), database);
+    const auto drafts = std::make_shared<InspirationDrafts>(store, std::make_shared<InspirationReads>(store));
+    await(drafts->syncDraft(draftId, nullptr));
     database->close();
     std::_Exit(0);
 }
@@ -60,11 +61,11 @@ public:
 using InspirationDeliveryCrashTest = InspirationTest;
 
 TEST_F(InspirationDeliveryCrashTest, ADeliveryKilledBeforeItsAnswerIsResentOnceWithTheSameRequest) {
-    await(repository()->saveDraft(QStringLiteral("kept"), crashDraftId, std::nullopt, {}, QStringLiteral("t")));
-    await(repository()->queueDraft(crashDraftId));
+    await(drafts()->saveDraft(QStringLiteral("kept"), crashDraftId, std::nullopt, {}, QStringLiteral("t")));
+    await(drafts()->queueDraft(crashDraftId));
     const QString key = QStringLiteral("save:") + crashDraftId;
     const Json queued = *entry(key);
-    const QString baseUrl = repository()->api()->client()->options().baseUrl;
+    const QString baseUrl = store()->client()->options().baseUrl;
     const auto posts = [] { return service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")); };
     // The service holds the answer long past the moment the child is killed.
     service().script({.method = QStringLiteral("POST"),
@@ -98,13 +99,13 @@ TEST_F(InspirationDeliveryCrashTest, ADeliveryKilledBeforeItsAnswerIsResentOnceW
     EXPECT_EQ((*counted)["requestId"], queued["requestId"]);
     EXPECT_EQ(syncState(crashDraftId), QStringLiteral("queued"));
 
-    const InspirationRecord saved = await(repository()->syncDraft(crashDraftId, nullptr));
+    const InspirationRecord saved = await(drafts()->syncDraft(crashDraftId, nullptr));
     ASSERT_EQ(posts().size(), 2);
     EXPECT_EQ(posts()[1].json(), posts()[0].json()) << "the same request, with the same request id";
     EXPECT_EQ(posts()[0].json()["requestId"], queued["requestId"]);
     ASSERT_EQ(serviceRecords().size(), 1u);
     EXPECT_EQ(saved.id(), json::toQt(serviceRecords()[0]["inspirationId"].get<std::string>()));
-    EXPECT_FALSE(await(repository()->draft(crashDraftId)));
+    EXPECT_FALSE(await(drafts()->draft(crashDraftId)));
     EXPECT_FALSE(entry(key));
 }
 

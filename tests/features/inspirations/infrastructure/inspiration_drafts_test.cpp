@@ -19,8 +19,8 @@ QString repeatedText(const QString& piece, int times) {
 }
 
 TEST_F(InspirationDraftsTest, ADraftIsQueuedSavedAndGone) {
-    await(repository()->saveDraft(QStringLiteral("first"), localId, std::nullopt, {}, QStringLiteral("T")));
-    const Json stored = *await(repository()->draft(localId));
+    await(drafts()->saveDraft(QStringLiteral("first"), localId, std::nullopt, {}, QStringLiteral("T")));
+    const Json stored = *await(drafts()->draft(localId));
     QStringList keys;
     for (const auto& [key, value] : stored.items()) {
         keys << json::toQt(key);
@@ -28,17 +28,17 @@ TEST_F(InspirationDraftsTest, ADraftIsQueuedSavedAndGone) {
     EXPECT_EQ(keys, (QStringList{"localId", "serverId", "version", "title", "content", "tagIds", "recordedAt"}));
     EXPECT_EQ(syncState(localId), QStringLiteral("draft"));
 
-    await(repository()->queueDraft(localId));
+    await(drafts()->queueDraft(localId));
     EXPECT_EQ(syncState(localId), QStringLiteral("queued"));
     EXPECT_EQ(
-        failureMessage([&] { await(repository()->saveDraft(QStringLiteral("x"), localId, std::nullopt, {}, {})); }),
+        failureMessage([&] { await(drafts()->saveDraft(QStringLiteral("x"), localId, std::nullopt, {}, {})); }),
         QStringLiteral("请先恢复上次操作结果"));
 
-    const InspirationRecord saved = await(repository()->syncDraft(localId, nullptr));
+    const InspirationRecord saved = await(drafts()->syncDraft(localId, nullptr));
     EXPECT_EQ(saved.content(), QStringLiteral("first"));
-    EXPECT_FALSE(await(repository()->draft(localId)));
+    EXPECT_FALSE(await(drafts()->draft(localId)));
     EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
-    EXPECT_EQ(await(repository()->get(saved.id(), true)).version(), 1);
+    EXPECT_EQ(await(reads()->get(saved.id(), true)).version(), 1);
     const Json sent = service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")).last().json();
     QStringList sentKeys;
     for (const auto& [key, value] : sent.items()) {
@@ -62,8 +62,8 @@ TEST_F(InspirationDraftsTest, QueueingChecksTheTextAgainstTheCachedLimit) {
     int number = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("limit-%1").arg(++number);
-        await(repository()->saveDraft(c.content, id, std::nullopt, {}, {}));
-        EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(id)); }), c.refusal) << c.name;
+        await(drafts()->saveDraft(c.content, id, std::nullopt, {}, {}));
+        EXPECT_EQ(failureMessage([&] { await(drafts()->queueDraft(id)); }), c.refusal) << c.name;
         EXPECT_EQ(entry(QStringLiteral("save:") + id).has_value(), c.refusal.isEmpty()) << c.name;
     }
 
@@ -74,32 +74,32 @@ TEST_F(InspirationDraftsTest, QueueingChecksTheTextAgainstTheCachedLimit) {
     Json state = service().state(QStringLiteral("inspirations"));
     state["u1"]["metadata"] = metadata;
     service().setState(QStringLiteral("inspirations"), state);
-    const InspirationRecord cached = await(repository()->get(record.id()));
-    await(repository()->metadata());
-    await(repository()->saveDraft(*cached.content(), QStringLiteral("same"), cached, {}, {}));
-    EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(QStringLiteral("same"))); }), QString());
-    await(repository()->saveDraft(*cached.content() + "c", QStringLiteral("longer"), cached, {}, {}));
-    EXPECT_EQ(failureMessage([&] { await(repository()->queueDraft(QStringLiteral("longer"))); }),
+    const InspirationRecord cached = await(reads()->get(record.id()));
+    await(reads()->metadata());
+    await(drafts()->saveDraft(*cached.content(), QStringLiteral("same"), cached, {}, {}));
+    EXPECT_EQ(failureMessage([&] { await(drafts()->queueDraft(QStringLiteral("same"))); }), QString());
+    await(drafts()->saveDraft(*cached.content() + "c", QStringLiteral("longer"), cached, {}, {}));
+    EXPECT_EQ(failureMessage([&] { await(drafts()->queueDraft(QStringLiteral("longer"))); }),
               QStringLiteral("灵感正文最多 10 个字符"));
 }
 
 TEST_F(InspirationDraftsTest, AnEditKeepsItsBaseAndAStaleSaveGoesToReviewOnAnyAttempt) {
     const InspirationRecord record = seedRecord(QStringLiteral("v1"));
-    await(repository()->saveDraft(QStringLiteral("mine"), localId, record, {}, {}));
+    await(drafts()->saveDraft(QStringLiteral("mine"), localId, record, {}, {}));
     Json newer = record.json();
     newer["version"] = 5;
-    await(repository()->saveDraft(QStringLiteral("mine 2"), localId, InspirationRecord::fromJson(newer), {}, {}));
-    EXPECT_EQ((*await(repository()->draft(localId)))["version"], 1);
-    await(repository()->queueDraft(localId));
+    await(drafts()->saveDraft(QStringLiteral("mine 2"), localId, InspirationRecord::fromJson(newer), {}, {}));
+    EXPECT_EQ((*await(drafts()->draft(localId)))["version"], 1);
+    await(drafts()->queueDraft(localId));
 
     // The first attempt is lost on the way; meanwhile another device edits the record.
     const QString path = QStringLiteral("/api/inspirations/") + record.id();
     service().script(
         {.method = QStringLiteral("PUT"), .path = path, .times = 1, .body = QByteArray("x"), .dropAfterBytes = 0});
-    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(localId, nullptr)); }).isEmpty());
     EXPECT_EQ(syncState(localId), QStringLiteral("queued"));
     const Json firstBody = service().requests(QStringLiteral("PUT"), path).last().json();
-    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+    await(otherDevice().request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
                                        {.body = Json{{"title", ""},
                                                      {"content", "elsewhere"},
                                                      {"recordedAt", 1},
@@ -107,22 +107,22 @@ TEST_F(InspirationDraftsTest, AnEditKeepsItsBaseAndAStaleSaveGoesToReviewOnAnyAt
                                                      {"requestId", "other-device"}},
                                         .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
 
-    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(localId, nullptr)); }).isEmpty());
     EXPECT_EQ(service().requests(QStringLiteral("PUT"), path).last().json(), firstBody);
     EXPECT_EQ(syncState(localId), QStringLiteral("review"));
     EXPECT_EQ((*entry(QStringLiteral("save:") + localId))["errorCode"], "INSPIRATION_VERSION_STALE");
-    EXPECT_EQ(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }),
+    EXPECT_EQ(failureMessage([&] { await(drafts()->syncDraft(localId, nullptr)); }),
               QStringLiteral("请先核对最新状态再修改原稿"));
 
     // Review: the draft moves to the current version and can be edited and delivered.
-    EXPECT_EQ(failureMessage([&] { await(repository()->unlockRejectedDraft(localId, record)); }),
+    EXPECT_EQ(failureMessage([&] { await(drafts()->unlockRejectedDraft(localId, record)); }),
               QStringLiteral("记录已变化，请重新核对，原稿已保留"));
-    const InspirationRecord fresh = await(repository()->get(record.id()));
-    await(repository()->unlockRejectedDraft(localId, fresh));
+    const InspirationRecord fresh = await(reads()->get(record.id()));
+    await(drafts()->unlockRejectedDraft(localId, fresh));
     EXPECT_EQ(syncState(localId), QStringLiteral("draft"));
-    EXPECT_EQ((*await(repository()->draft(localId)))["version"], 2);
-    await(repository()->queueDraft(localId));
-    EXPECT_EQ(await(repository()->syncDraft(localId, nullptr)).content(), QStringLiteral("mine 2"));
+    EXPECT_EQ((*await(drafts()->draft(localId)))["version"], 2);
+    await(drafts()->queueDraft(localId));
+    EXPECT_EQ(await(drafts()->syncDraft(localId, nullptr)).content(), QStringLiteral("mine 2"));
 }
 
 TEST_F(InspirationDraftsTest, OnlyFinalRefusalsAreKeptForReview) {
@@ -143,43 +143,43 @@ TEST_F(InspirationDraftsTest, OnlyFinalRefusalsAreKeptForReview) {
     int number = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("refused-%1").arg(++number);
-        await(repository()->saveDraft(QStringLiteral("text"), id, std::nullopt, {}, {}));
-        await(repository()->queueDraft(id));
+        await(drafts()->saveDraft(QStringLiteral("text"), id, std::nullopt, {}, {}));
+        await(drafts()->queueDraft(id));
         service().script({.method = QStringLiteral("POST"),
                           .path = QStringLiteral("/api/inspirations"),
                           .times = 1,
                           .status = c.status,
                           .envelope = Envelope{.code = c.status, .message = "refused", .errorCode = c.code}});
-        EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(id, nullptr)); }).isEmpty()) << c.name;
+        EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(id, nullptr)); }).isEmpty()) << c.name;
         EXPECT_EQ(syncState(id), c.state) << c.name;
     }
 }
 
 TEST_F(InspirationDraftsTest, ASaveTheServiceAppliedBeforeACrashEndsAsACleanSave) {
-    await(repository()->saveDraft(QStringLiteral("crash"), localId, std::nullopt, {}, QStringLiteral("t")));
-    await(repository()->queueDraft(localId));
+    await(drafts()->saveDraft(QStringLiteral("crash"), localId, std::nullopt, {}, QStringLiteral("t")));
+    await(drafts()->queueDraft(localId));
     // The attempt was counted and sent, the service applied it, and the process died before the local batch.
     Json recorded = *entry(QStringLiteral("save:") + localId);
-    recorded = await(repository()->journal()->attempted(QStringLiteral("save:") + localId, recorded));
+    recorded = await(store()->journal()->attempted(QStringLiteral("save:") + localId, recorded));
     Json body = recorded["body"];
     body.erase("serverId");
     body["requestId"] = recorded["requestId"];
-    await(repository()->api()->request(QStringLiteral("POST"), QStringLiteral("/inspirations"), {.body = body}));
+    await(otherDevice().request(QStringLiteral("POST"), QStringLiteral("/inspirations"), {.body = body}));
     openApp({.signIn = QStringLiteral("u1")});
 
-    const InspirationRecord saved = await(repository()->syncDraft(localId, nullptr));
+    const InspirationRecord saved = await(drafts()->syncDraft(localId, nullptr));
     EXPECT_EQ(service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")).last().json(), body);
     ASSERT_EQ(serviceRecords().size(), 1u);
     EXPECT_EQ(serviceRecords()[0]["version"], 1);
     EXPECT_EQ(saved.id(), json::toQt(serviceRecords()[0]["inspirationId"].get<std::string>()));
-    EXPECT_FALSE(await(repository()->draft(localId)));
+    EXPECT_FALSE(await(drafts()->draft(localId)));
     EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
-    EXPECT_EQ(await(repository()->get(saved.id(), true)).content(), QStringLiteral("crash"));
+    EXPECT_EQ(await(reads()->get(saved.id(), true)).content(), QStringLiteral("crash"));
 }
 
 TEST_F(InspirationDraftsTest, AChangedDraftIsNeverOverwrittenByItsSave) {
-    await(repository()->saveDraft(QStringLiteral("before"), localId, std::nullopt, {}, {}));
-    await(repository()->queueDraft(localId));
+    await(drafts()->saveDraft(QStringLiteral("before"), localId, std::nullopt, {}, {}));
+    await(drafts()->queueDraft(localId));
     // The draft changes behind the journal's back while the save is under way.
     service().script({.method = QStringLiteral("POST"),
                       .path = QStringLiteral("/api/inspirations"),
@@ -191,38 +191,38 @@ TEST_F(InspirationDraftsTest, AChangedDraftIsNeverOverwrittenByItsSave) {
                                                         {"recordedAt", 1},
                                                         {"tags", Json::array()}}},
                       .delayMs = 300});
-    auto syncing = startTask(repository()->syncDraft(localId, nullptr));
-    Json changed = *await(repository()->draft(localId));
+    auto syncing = startTask(drafts()->syncDraft(localId, nullptr));
+    Json changed = *await(drafts()->draft(localId));
     changed["content"] = "after";
-    await(repository()->documents()->put(inspiration_collections::drafts, localId, changed));
+    await(store()->documents()->put(inspiration_collections::drafts, localId, changed));
     finish(syncing);
     ASSERT_TRUE(syncing.error());
     EXPECT_EQ(failureMessage([&] { std::rethrow_exception(syncing.error()); }),
               QStringLiteral("本机原稿已变化，不能覆盖"));
-    EXPECT_EQ((*await(repository()->draft(localId)))["content"], "after");
+    EXPECT_EQ((*await(drafts()->draft(localId)))["content"], "after");
     EXPECT_TRUE(entry(QStringLiteral("save:") + localId));
-    EXPECT_EQ(failureMessage([&] { await(repository()->get(QStringLiteral("x1"), true)); }),
+    EXPECT_EQ(failureMessage([&] { await(reads()->get(QStringLiteral("x1"), true)); }),
               QStringLiteral("这条记录尚未下载到本机"));
 }
 
 TEST_F(InspirationDraftsTest, ARunOfDraftsBeginsEachNextDeliveryWithTheCommitBeforeIt) {
     const QStringList ids{QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r4")};
     for (const QString& id : ids) {
-        await(repository()->saveDraft(QStringLiteral("text ") + id, id, std::nullopt, {}, {}));
-        await(repository()->queueDraft(id));
+        await(drafts()->saveDraft(QStringLiteral("text ") + id, id, std::nullopt, {}, {}));
+        await(drafts()->queueDraft(id));
     }
-    await(repository()->saveDraft(QStringLiteral("not queued"), QStringLiteral("plain"), std::nullopt, {}, {}));
+    await(drafts()->saveDraft(QStringLiteral("not queued"), QStringLiteral("plain"), std::nullopt, {}, {}));
     const auto attempts = [this](const QString& id) { return (*entry(QStringLiteral("save:") + id))["attempts"]; };
     const auto posts = [] { return service().requests(QStringLiteral("POST"), QStringLiteral("/api/inspirations")); };
 
     // r1's commit counts r2's attempt and keeps r2's key until r2 is sent.
-    DraftDelivered first = await(repository()->syncDraftThen(ids[0], nullptr, nullptr, ids[1]));
+    DraftDelivered first = await(drafts()->syncDraftThen(ids[0], nullptr, nullptr, ids[1]));
     ASSERT_TRUE(first.next);
     EXPECT_EQ(first.next->localId(), ids[1]);
     EXPECT_FALSE(entry(QStringLiteral("save:r1")));
     EXPECT_EQ(attempts(ids[1]), 1);
     EXPECT_EQ(attempts(ids[2]), 0);
-    EXPECT_EQ(failureMessage([&] { await(repository()->syncDraft(ids[1], nullptr)); }),
+    EXPECT_EQ(failureMessage([&] { await(drafts()->syncDraft(ids[1], nullptr)); }),
               QStringLiteral("上次操作正在处理中，请稍候"));
 
     // r2 leaves on that count: a failed send leaves it counted once, and r3 is not begun.
@@ -232,7 +232,7 @@ TEST_F(InspirationDraftsTest, ARunOfDraftsBeginsEachNextDeliveryWithTheCommitBef
                       .status = 500,
                       .envelope = Envelope{.code = 500, .message = "busy"}});
     EXPECT_FALSE(
-        failureMessage([&] { await(repository()->syncDraftThen(ids[1], nullptr, std::move(first.next), ids[2])); })
+        failureMessage([&] { await(drafts()->syncDraftThen(ids[1], nullptr, std::move(first.next), ids[2])); })
             .isEmpty());
     EXPECT_EQ(attempts(ids[1]), 1);
     EXPECT_EQ(attempts(ids[2]), 0);
@@ -240,23 +240,23 @@ TEST_F(InspirationDraftsTest, ARunOfDraftsBeginsEachNextDeliveryWithTheCommitBef
 
     // A next draft whose key is in use, or that was never queued, is left to its own delivery.
     {
-        const PendingOperationStore::Release busy = repository()->journal()->acquire(QStringLiteral("save:r3"));
-        const DraftDelivered second = await(repository()->syncDraftThen(ids[1], nullptr, nullptr, ids[2]));
+        const PendingOperationStore::Release busy = store()->journal()->acquire(QStringLiteral("save:r3"));
+        const DraftDelivered second = await(drafts()->syncDraftThen(ids[1], nullptr, nullptr, ids[2]));
         EXPECT_FALSE(second.next);
         EXPECT_EQ(attempts(ids[2]), 0);
         busy();
     }
-    EXPECT_FALSE(await(repository()->syncDraftThen(ids[2], nullptr, nullptr, QStringLiteral("plain"))).next);
+    EXPECT_FALSE(await(drafts()->syncDraftThen(ids[2], nullptr, nullptr, QStringLiteral("plain"))).next);
     EXPECT_FALSE(entry(QStringLiteral("save:plain")));
 
     // A started delivery dropped unused frees its key; the draft goes on its own with its next attempt.
-    await(repository()->saveDraft(QStringLiteral("text r5"), QStringLiteral("r5"), std::nullopt, {}, {}));
-    await(repository()->queueDraft(QStringLiteral("r5")));
-    DraftDelivered last = await(repository()->syncDraftThen(QStringLiteral("r5"), nullptr, nullptr, ids[3]));
+    await(drafts()->saveDraft(QStringLiteral("text r5"), QStringLiteral("r5"), std::nullopt, {}, {}));
+    await(drafts()->queueDraft(QStringLiteral("r5")));
+    DraftDelivered last = await(drafts()->syncDraftThen(QStringLiteral("r5"), nullptr, nullptr, ids[3]));
     ASSERT_TRUE(last.next);
     EXPECT_EQ(attempts(ids[3]), 1);
     last.next.reset();
-    EXPECT_EQ(await(repository()->syncDraft(ids[3], nullptr)).content(), QStringLiteral("text r4"));
+    EXPECT_EQ(await(drafts()->syncDraft(ids[3], nullptr)).content(), QStringLiteral("text r4"));
 
     // One record per draft on the service, each under its draft's one request id.
     ASSERT_EQ(serviceRecords().size(), 5u);
@@ -271,13 +271,13 @@ TEST_F(InspirationDraftsTest, ListingsWhileEntriesChangeSeeOneConsistentJournal)
     QStringList keys;
     for (int i = 0; i < 12; ++i) {
         const QString id = QStringLiteral("d%1").arg(i);
-        await(repository()->saveDraft(QStringLiteral("text %1").arg(i), id, std::nullopt, {}, {}));
-        await(repository()->queueDraft(id));
+        await(drafts()->saveDraft(QStringLiteral("text %1").arg(i), id, std::nullopt, {}, {}));
+        await(drafts()->queueDraft(id));
         keys << QStringLiteral("save:") + id;
     }
     // A sync counts an attempt on one entry after another while the list pages read the journal.
-    auto drafts = startTask(repository()->drafts());
-    auto pending = startTask(repository()->pendingWrites());
+    auto drafts = startTask(this->drafts()->drafts());
+    auto pending = startTask(reads()->pendingWrites());
     auto counting = startTask([](std::shared_ptr<PendingOperationStore> journal, QStringList keys) -> QCoro::Task<> {
         for (const QString& key : keys) {
             auto reading = journal->get(key);
@@ -285,7 +285,7 @@ TEST_F(InspirationDraftsTest, ListingsWhileEntriesChangeSeeOneConsistentJournal)
             auto storing = journal->attempted(key, record);
             co_await std::move(storing);
         }
-    }(repository()->journal(), keys));
+    }(store()->journal(), keys));
     finish(drafts);
     finish(pending);
     finish(counting);
@@ -305,8 +305,8 @@ TEST_F(InspirationDraftsTest, ListingsWhileEntriesChangeSeeOneConsistentJournal)
     // A record stored under another key than its own is still refused.
     Json misplaced = *entry(keys[0]);
     misplaced["attempts"] = 99;
-    await(repository()->documents()->put(inspiration_collections::operations, QStringLiteral("elsewhere"), misplaced));
-    EXPECT_EQ(failureMessage([&] { await(repository()->pendingWrites()); }),
+    await(store()->documents()->put(inspiration_collections::operations, QStringLiteral("elsewhere"), misplaced));
+    EXPECT_EQ(failureMessage([&] { await(reads()->pendingWrites()); }),
               QStringLiteral("本机原请求无法读取，数据已保留，请联系技术支持"));
 }
 

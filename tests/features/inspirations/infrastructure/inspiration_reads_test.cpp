@@ -1,4 +1,4 @@
-// The repository's reads and their caches against the test service.
+// The reads and their caches against the test service.
 #include "tests/features/inspirations/inspiration_fixture.h"
 
 #include "core/database/account_document_store.h"
@@ -31,33 +31,33 @@ TEST_F(InspirationReadsTest, ListQueriesCacheUnderTheirKeyAndRefuseBadPages) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.request.cacheKey(), c.key) << c.name;
-        EXPECT_EQ(await(repository()->list(c.request, true)), (Json{{"content", Json::array()}, {"last", true}}))
+        EXPECT_EQ(await(reads()->list(c.request, true)), (Json{{"content", Json::array()}, {"last", true}}))
             << c.name;
         const qsizetype before = service().requests(QStringLiteral("GET"), QStringLiteral("/api/inspirations")).size();
-        const Json page = await(repository()->list(c.request));
+        const Json page = await(reads()->list(c.request));
         EXPECT_EQ(service().requests(QStringLiteral("GET"), QStringLiteral("/api/inspirations")).at(before).query,
                   c.query)
             << c.name;
-        EXPECT_EQ(await(repository()->list(c.request, true)), page) << c.name;
+        EXPECT_EQ(await(reads()->list(c.request, true)), page) << c.name;
     }
 
     seedRecord(QStringLiteral("kept"));
-    const Json stored = await(repository()->list({}));
+    const Json stored = await(reads()->list({}));
     ASSERT_EQ(stored["content"].size(), 1u);
     EXPECT_FALSE(stored["content"][0].contains("content"));
     service().script({.path = QStringLiteral("/api/inspirations"),
                       .envelope = Envelope{.data = Json{{"content", Json::array()}, {"last", "true"}}}});
-    EXPECT_EQ(failureMessage([&] { await(repository()->list({})); }), QStringLiteral("灵感分页响应无效"));
-    EXPECT_EQ(await(repository()->list({}, true)), stored);
+    EXPECT_EQ(failureMessage([&] { await(reads()->list({})); }), QStringLiteral("灵感分页响应无效"));
+    EXPECT_EQ(await(reads()->list({}, true)), stored);
 }
 
-// A page that asked and then went lets its repository go before the answers
+// A page that asked and then went lets its reads go before the answers
 // arrive; each read still stores what it got and ends.
-TEST_F(InspirationReadsTest, ReadsOutliveTheRepositoryThatStartedThem) {
+TEST_F(InspirationReadsTest, ReadsOutliveTheObjectThatStartedThem) {
     const InspirationRecord record = seedRecord(QStringLiteral("kept"));
     const auto started = [&] {
-        return InspirationRepository::make(container().read(apiClientProvider)->httpClient(), QStringLiteral("u1"),
-                                           container().read(databaseProvider), nullptr);
+        return std::make_shared<InspirationReads>(InspirationStore::make(
+            container().read(apiClientProvider)->httpClient(), QStringLiteral("u1"), container().read(databaseProvider)));
     };
     auto listing = started()->list({});
     auto getting = started()->get(record.id());
@@ -67,13 +67,13 @@ TEST_F(InspirationReadsTest, ReadsOutliveTheRepositoryThatStartedThem) {
     EXPECT_EQ(await(std::move(getting)).id(), record.id());
     await(std::move(tagging));
     await(std::move(describing));
-    EXPECT_EQ(await(repository()->list({}, true))["content"].size(), 1u);
-    EXPECT_EQ(await(repository()->get(record.id(), true)).content(), QStringLiteral("kept"));
+    EXPECT_EQ(await(reads()->list({}, true))["content"].size(), 1u);
+    EXPECT_EQ(await(reads()->get(record.id(), true)).content(), QStringLiteral("kept"));
 }
 
 TEST_F(InspirationReadsTest, ARecordNeverRollsBackToAnOlderVersion) {
     const InspirationRecord record = seedRecord(QStringLiteral("text"));
-    EXPECT_EQ(failureMessage([&] { await(repository()->get(record.id(), true)); }),
+    EXPECT_EQ(failureMessage([&] { await(reads()->get(record.id(), true)); }),
               QStringLiteral("这条记录尚未下载到本机"));
     const QString path = QStringLiteral("/api/inspirations/") + record.id();
     auto answerAt = [&](qint64 version, const char* content) {
@@ -84,51 +84,51 @@ TEST_F(InspirationReadsTest, ARecordNeverRollsBackToAnOlderVersion) {
         return InspirationRecord::fromJson(json);
     };
     answerAt(7, "seven");
-    EXPECT_EQ(await(repository()->get(record.id())).version(), 7);
+    EXPECT_EQ(await(reads()->get(record.id())).version(), 7);
     answerAt(6, "six");
-    const InspirationRecord slow = await(repository()->get(record.id()));
+    const InspirationRecord slow = await(reads()->get(record.id()));
     EXPECT_EQ(slow.version(), 7);
     EXPECT_EQ(slow.content(), QStringLiteral("seven"));
-    EXPECT_EQ(await(repository()->get(record.id(), true)).content(), QStringLiteral("seven"));
+    EXPECT_EQ(await(reads()->get(record.id(), true)).content(), QStringLiteral("seven"));
     answerAt(7, "seven again");
-    EXPECT_EQ(await(repository()->get(record.id(), true)).version(), 7);
-    await(repository()->get(record.id()));
-    EXPECT_EQ(await(repository()->get(record.id(), true)).content(), QStringLiteral("seven again"));
+    EXPECT_EQ(await(reads()->get(record.id(), true)).version(), 7);
+    await(reads()->get(record.id()));
+    EXPECT_EQ(await(reads()->get(record.id(), true)).content(), QStringLiteral("seven again"));
 
     // Another id in the answer is never taken for the record asked for.
     Json other = record.json();
     other["inspirationId"] = "someone-else";
     service().script({.path = path, .times = 1, .envelope = Envelope{.data = other}});
-    EXPECT_EQ(failureMessage([&] { await(repository()->get(record.id())); }), QStringLiteral("灵感响应身份不一致"));
+    EXPECT_EQ(failureMessage([&] { await(reads()->get(record.id())); }), QStringLiteral("灵感响应身份不一致"));
 }
 
 TEST_F(InspirationReadsTest, UnreadableAnswersLeaveTheCachedTagsAndRulesInPlace) {
-    const std::vector<InspirationTag> tags = await(repository()->tags());
+    const std::vector<InspirationTag> tags = await(reads()->tags());
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0].builtinCode(), QStringLiteral("IMPORTANT"));
     Json broken = Json::array({tags[0].json(), Json{{"tagId", "x"}, {"version", 1}}});
     service().script({.path = QStringLiteral("/api/inspirations/tags"), .envelope = Envelope{.data = broken}});
-    EXPECT_EQ(failureMessage([&] { await(repository()->tags()); }), QStringLiteral("灵感响应中的标识无效"));
-    EXPECT_EQ(await(repository()->tags(true)).size(), 2u);
+    EXPECT_EQ(failureMessage([&] { await(reads()->tags()); }), QStringLiteral("灵感响应中的标识无效"));
+    EXPECT_EQ(await(reads()->tags(true)).size(), 2u);
 
-    EXPECT_FALSE(await(repository()->cachedMetadata()));
-    const InspirationMetadata metadata = await(repository()->metadata());
+    EXPECT_FALSE(await(reads()->cachedMetadata()));
+    const InspirationMetadata metadata = await(reads()->metadata());
     Json newer = metadata.json();
     newer["tagFilterMode"] = "ANY";
     service().script({.path = QStringLiteral("/api/inspirations/metadata"), .envelope = Envelope{.data = newer}});
-    EXPECT_EQ(failureMessage([&] { await(repository()->metadata()); }), QStringLiteral("灵感规则已更新，请更新客户端"));
-    EXPECT_EQ(await(repository()->cachedMetadata())->json(), metadata.json());
+    EXPECT_EQ(failureMessage([&] { await(reads()->metadata()); }), QStringLiteral("灵感规则已更新，请更新客户端"));
+    EXPECT_EQ(await(reads()->cachedMetadata())->json(), metadata.json());
 }
 
 TEST_F(InspirationReadsTest, ThePinnedFoldIsRememberedPerAccount) {
-    EXPECT_FALSE(await(repository()->pinnedCollapsed()));
-    await(repository()->setPinnedCollapsed(true));
-    EXPECT_TRUE(await(repository()->pinnedCollapsed()));
-    const QString owner = repository()->documents()->userId();
+    EXPECT_FALSE(await(reads()->pinnedCollapsed()));
+    await(reads()->setPinnedCollapsed(true));
+    EXPECT_TRUE(await(reads()->pinnedCollapsed()));
+    const QString owner = store()->documents()->userId();
     EXPECT_EQ(owner,
-              InspirationRepository::ownerKey(service().baseUrl() + QStringLiteral("/api"), QStringLiteral("u1")));
+              InspirationStore::ownerKey(service().baseUrl() + QStringLiteral("/api"), QStringLiteral("u1")));
     signIn(QStringLiteral("u2"));
-    EXPECT_FALSE(await(repository()->pinnedCollapsed()));
+    EXPECT_FALSE(await(reads()->pinnedCollapsed()));
 }
 
 }  // namespace

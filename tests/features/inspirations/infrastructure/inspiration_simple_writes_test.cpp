@@ -8,7 +8,7 @@ using InspirationWritesTest = InspirationTest;
 
 TEST_F(InspirationWritesTest, PinningAfterAPendingUnpinReplaysItThenPinsTheFreshVersion) {
     const InspirationRecord record = seedRecord(QStringLiteral("pin me"));
-    const InspirationRecord pinned = await(repository()->setPinned(record.id(), record.version(), true));
+    const InspirationRecord pinned = await(writes()->setPinned(record.id(), record.version(), true));
     EXPECT_TRUE(pinned.pinned());
     const QString path = QStringLiteral("/api/inspirations/") + record.id() + QStringLiteral("/pin");
     // The unpin's answer is lost: it stays pending although the service applied it.
@@ -17,10 +17,10 @@ TEST_F(InspirationWritesTest, PinningAfterAPendingUnpinReplaysItThenPinsTheFresh
                       .times = 1,
                       .body = QByteArray("x"),
                       .dropAfterBytes = 0});
-    EXPECT_FALSE(failureMessage([&] { await(repository()->setPinned(record.id(), 2, false)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(writes()->setPinned(record.id(), 2, false)); }).isEmpty());
     ASSERT_TRUE(entry(QStringLiteral("pin:") + record.id()));
 
-    const InspirationRecord again = await(repository()->setPinned(record.id(), 2, true));
+    const InspirationRecord again = await(writes()->setPinned(record.id(), 2, true));
     EXPECT_TRUE(again.pinned());
     const QList<RecordedRequest> sent = service().requests(QStringLiteral("PUT"), path);
     ASSERT_EQ(sent.size(), 4);
@@ -59,9 +59,9 @@ TEST_F(InspirationWritesTest, AnswersAreCheckedBeforeTheEntryCompletes) {
         const QString failure = failureMessage([&] {
             const std::optional<Json> pending = entry(key);
             if (pending) {
-                await(repository()->recoverSimple(key));
+                await(writes()->recoverSimple(key));
             } else {
-                await(repository()->setPinned(record.id(), record.version(), false));
+                await(writes()->setPinned(record.id(), record.version(), false));
             }
         });
         EXPECT_EQ(failure, c.failure) << c.name;
@@ -72,21 +72,21 @@ TEST_F(InspirationWritesTest, AnswersAreCheckedBeforeTheEntryCompletes) {
     Json alive = unpinned;
     service().script(
         {.method = QStringLiteral("DELETE"), .path = path, .times = 1, .envelope = Envelope{.data = alive}});
-    EXPECT_EQ(failureMessage([&] { await(repository()->deleteRecord(record)); }),
+    EXPECT_EQ(failureMessage([&] { await(writes()->deleteRecord(record)); }),
               QStringLiteral("服务器响应格式不正确"));
     EXPECT_EQ((*entry(QStringLiteral("delete:") + record.id()))["attempts"], 1);
-    EXPECT_EQ(failureMessage([&] { await(repository()->recoverSimple(QStringLiteral("pin:none"))); }),
+    EXPECT_EQ(failureMessage([&] { await(writes()->recoverSimple(QStringLiteral("pin:none"))); }),
               QStringLiteral("没有待恢复操作"));
 }
 
 TEST_F(InspirationWritesTest, TagWritesShareTheirKeyAndARefusedNewTagWaitsForRelease) {
-    await(repository()->saveTag(QStringLiteral("Work"), std::nullopt));
-    std::vector<InspirationTag> tags = await(repository()->tags());
+    await(writes()->saveTag(QStringLiteral("Work"), std::nullopt));
+    std::vector<InspirationTag> tags = await(reads()->tags());
     ASSERT_EQ(tags.size(), 3u);
     const InspirationTag work = tags[2];
-    EXPECT_EQ(failureMessage([&] { await(repository()->saveTag(QStringLiteral("x"), tags[0])); }),
+    EXPECT_EQ(failureMessage([&] { await(writes()->saveTag(QStringLiteral("x"), tags[0])); }),
               QStringLiteral("内置标签不可修改"));
-    EXPECT_EQ(failureMessage([&] { await(repository()->deleteTag(tags[1])); }), QStringLiteral("内置标签不可删除"));
+    EXPECT_EQ(failureMessage([&] { await(writes()->deleteTag(tags[1])); }), QStringLiteral("内置标签不可删除"));
 
     // A delete lost on the way blocks a rename of the same tag.
     service().script({.method = QStringLiteral("DELETE"),
@@ -94,22 +94,22 @@ TEST_F(InspirationWritesTest, TagWritesShareTheirKeyAndARefusedNewTagWaitsForRel
                       .times = 1,
                       .body = QByteArray("x"),
                       .dropAfterBytes = 0});
-    EXPECT_FALSE(failureMessage([&] { await(repository()->deleteTag(work)); }).isEmpty());
-    EXPECT_EQ(failureMessage([&] { await(repository()->saveTag(QStringLiteral("Job"), work)); }),
+    EXPECT_FALSE(failureMessage([&] { await(writes()->deleteTag(work)); }).isEmpty());
+    EXPECT_EQ(failureMessage([&] { await(writes()->saveTag(QStringLiteral("Job"), work)); }),
               QStringLiteral("请先恢复上次操作结果"));
-    await(repository()->recoverSimple(QStringLiteral("tag:") + work.id()));
-    EXPECT_EQ(await(repository()->tags()).size(), 2u);
+    await(writes()->recoverSimple(QStringLiteral("tag:") + work.id()));
+    EXPECT_EQ(await(reads()->tags()).size(), 2u);
 
     // A duplicate name is refused for good on its first attempt and kept until released.
-    EXPECT_FALSE(failureMessage([&] { await(repository()->saveTag(QStringLiteral("重要"), std::nullopt)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(writes()->saveTag(QStringLiteral("重要"), std::nullopt)); }).isEmpty());
     EXPECT_EQ((*entry(QStringLiteral("tag:new")))["errorCode"], "INSPIRATION_TAG_NAME_EXISTS");
-    EXPECT_EQ(failureMessage([&] { await(repository()->saveTag(QStringLiteral("Other"), std::nullopt)); }),
+    EXPECT_EQ(failureMessage([&] { await(writes()->saveTag(QStringLiteral("Other"), std::nullopt)); }),
               QStringLiteral("请先恢复上次操作结果"));
-    EXPECT_EQ(failureMessage([&] { await(repository()->recoverSimple(QStringLiteral("tag:new"))); }),
+    EXPECT_EQ(failureMessage([&] { await(writes()->recoverSimple(QStringLiteral("tag:new"))); }),
               QStringLiteral("操作已被拒绝，请先核对最新状态"));
-    await(repository()->releaseRejectedSimple(QStringLiteral("tag:new")));
+    await(writes()->releaseRejectedSimple(QStringLiteral("tag:new")));
     EXPECT_FALSE(entry(QStringLiteral("tag:new")));
-    await(repository()->saveTag(QStringLiteral("Other"), std::nullopt));
+    await(writes()->saveTag(QStringLiteral("Other"), std::nullopt));
 }
 
 TEST_F(InspirationWritesTest, ABusyKeyFailsAtOnce) {
@@ -125,8 +125,8 @@ TEST_F(InspirationWritesTest, ABusyKeyFailsAtOnce) {
                                                    return pinned;
                                                }()},
                       .delayMs = 300});
-    auto first = startTask(repository()->setPinned(record.id(), record.version(), true));
-    EXPECT_EQ(failureMessage([&] { await(repository()->setPinned(record.id(), record.version(), false)); }),
+    auto first = startTask(writes()->setPinned(record.id(), record.version(), true));
+    EXPECT_EQ(failureMessage([&] { await(writes()->setPinned(record.id(), record.version(), false)); }),
               QStringLiteral("上次操作正在处理中，请稍候"));
     finish(first);
     EXPECT_FALSE(first.error());

@@ -146,7 +146,7 @@ TEST_F(InspirationPagesTest, PressingAPinTwiceSendsOneChange) {
 }
 
 TEST_F(InspirationPagesTest, ADraftCardOpensItsEditorOnAClickOrEnterButNotAfterADrag) {
-    await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
+    await(drafts()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
                                   QStringLiteral("Draft")));
     InspirationsPage* page = showList();
     const QString key = QStringLiteral("local:g1");
@@ -181,7 +181,7 @@ TEST_F(InspirationPagesTest, ADraftCardOpensItsEditorOnAClickOrEnterButNotAfterA
 // title, its excerpt as plain text (its list bullet too) and, once pinned, that it is.
 TEST_F(InspirationPagesTest, ACardIsReadAsItsDateTitleExcerptAndPin) {
     const InspirationRecord record = seedRecord(QStringLiteral("Walk **every** day\n\n- *slowly*"), QStringLiteral("Habit"));
-    await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
+    await(drafts()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
                                   QStringLiteral("Draft")));
     InspirationsPage* page = showList();
     const QString date = inspirationDate(page, 1767225600000);
@@ -307,8 +307,8 @@ TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheD
     ASSERT_TRUE(spinUntil([&] { return editor->loaded(); }));
     editor->contentField()->setPlainText(QStringLiteral("typed just now"));
     delete editor;  // closed before the 300 ms write
-    ASSERT_TRUE(spinUntil([&] { return await(repository()->draft(QStringLiteral("d1"))).has_value(); }));
-    EXPECT_EQ((*await(repository()->draft(QStringLiteral("d1"))))["content"], "typed just now");
+    ASSERT_TRUE(spinUntil([&] { return await(drafts()->draft(QStringLiteral("d1"))).has_value(); }));
+    EXPECT_EQ((*await(drafts()->draft(QStringLiteral("d1"))))["content"], "typed just now");
 
     // Saved: queued and read-only until the sync delivers it.
     auto* again = new InspirationEditor(container(), QStringLiteral("d1"), std::nullopt, host, timers);
@@ -325,12 +325,14 @@ TEST_F(InspirationPagesTest, AnEditorClosedWithinTheAutosaveDelayStillWritesTheD
 TEST_F(InspirationPagesTest, AnEditorClosedWhileOpeningARecordFetchesNothingMore) {
     // Only on the service: the editor's cached read misses, and a live editor would fetch it next.
     const InspirationRecord record = seedRecord(QStringLiteral("not downloaded"));
-    const std::shared_ptr<InspirationRepository> repository = this->repository();
-    const long idle = repository.use_count();
+    const std::shared_ptr<InspirationReads> reads = this->reads();
+    // The drafts the editor also reads hold the reads for as long as the container keeps them.
+    const std::shared_ptr<InspirationDrafts> drafts = this->drafts();
+    const long idle = reads.use_count();
     // Closed while its first cached read is still on its way.
     delete new InspirationEditor(container(), std::nullopt, record.id(), window());
-    // Every read the editor started holds the repository until it has settled.
-    ASSERT_TRUE(spinUntil([&] { return repository.use_count() == idle; }));
+    // Every read the editor started holds the reads until it has settled.
+    ASSERT_TRUE(spinUntil([&] { return reads.use_count() == idle; }));
     for (const RecordedRequest& request : service().requests()) {
         EXPECT_FALSE(request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/inspirations")))
             << request.path.toStdString();
@@ -340,17 +342,17 @@ TEST_F(InspirationPagesTest, AnEditorClosedWhileOpeningARecordFetchesNothingMore
 TEST_F(InspirationPagesTest, ARefusedSaveIsReviewedBesideTheServiceTextAndOnlyEditUnlocksIt) {
     const InspirationRecord record = seedRecord(QStringLiteral("first text"));
     const QString localId = QStringLiteral("refused");
-    await(repository()->saveDraft(QStringLiteral("typed here"), localId, record, {}, {}));
-    await(repository()->queueDraft(localId));
+    await(drafts()->saveDraft(QStringLiteral("typed here"), localId, record, {}, {}));
+    await(drafts()->queueDraft(localId));
     // Another device changes the record first: the queued save is refused as stale.
-    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+    await(otherDevice().request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
                                        {.body = Json{{"title", ""},
                                                      {"content", "changed elsewhere"},
                                                      {"recordedAt", 1},
                                                      {"tagIds", Json::array()},
                                                      {"requestId", "other-device"}},
                                         .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
-    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(localId, nullptr)); }).isEmpty());
     ASSERT_EQ(syncState(localId), QStringLiteral("review"));
 
     QWidget* host = window();
@@ -388,7 +390,7 @@ TEST_F(InspirationPagesTest, ARefusedSaveIsReviewedBesideTheServiceTextAndOnlyEd
     EXPECT_FALSE(editor->contentField()->isReadOnly());
     EXPECT_EQ(editor->contentField()->toPlainText(), QStringLiteral("typed here")) << "nothing typed is lost";
     EXPECT_FALSE(entry(QStringLiteral("save:") + localId));
-    EXPECT_EQ((*await(repository()->draft(localId)))["version"], 2) << "the draft now edits the latest version";
+    EXPECT_EQ((*await(drafts()->draft(localId)))["version"], 2) << "the draft now edits the latest version";
 }
 
 TEST_F(InspirationPagesTest, TheEditorCountsCodePointsChecksTheTextAndFormatsIt) {
@@ -598,18 +600,18 @@ TEST_F(InspirationPagesTest, TheDetailPageTellsAQueuedDraftFromOneThatNeedsRevie
         SCOPED_TRACE(c.state);
         const InspirationRecord record = seedRecord(QStringLiteral("first text"));
         const QString localId = QStringLiteral("draft-") + QLatin1String(c.state);
-        await(repository()->saveDraft(QStringLiteral("typed here"), localId, record, {}, {}));
-        await(repository()->queueDraft(localId));
+        await(drafts()->saveDraft(QStringLiteral("typed here"), localId, record, {}, {}));
+        await(drafts()->queueDraft(localId));
         if (c.state == std::string_view("review")) {
             // Another device changes the record first: the queued save is refused as stale.
-            await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
+            await(otherDevice().request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + record.id(),
                                                {.body = Json{{"title", ""},
                                                              {"content", "changed elsewhere"},
                                                              {"recordedAt", 1},
                                                              {"tagIds", Json::array()},
                                                              {"requestId", "other-device"}},
                                                 .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
-            EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(localId, nullptr)); }).isEmpty());
+            EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(localId, nullptr)); }).isEmpty());
         }
         ASSERT_EQ(syncState(localId), QLatin1String(c.state));
         QWidget* host = window();
@@ -637,7 +639,7 @@ TEST_F(InspirationPagesTest, TheDetailPageTellsAQueuedDraftFromOneThatNeedsRevie
 // ends as a discussion with nothing left to recover.
 TEST_F(InspirationPagesTest, ALostAnalysisRequestIsSentAgainByItsRecovery) {
     const InspirationRecord record = seedRecord(QStringLiteral("an idea to analyse"), QStringLiteral("Idea"));
-    await(repository()->startAnalysis(record, await(repository()->metadata())));
+    await(analyses()->startAnalysis(record, await(reads()->metadata())));
     const QString key = QStringLiteral("analysis:") + record.id();
     const Json requestId = (*entry(key))["requestId"];
     QWidget* host = window();
@@ -712,7 +714,8 @@ TEST_F(InspirationPagesTest, ACardPaintedAgainAfterAChangeShowsTheChange) {
         image.fill(QColor(0x80, 0x90, 0xA0));
         QPainter p(&image);
         InspirationCard card = look.card;
-        card.data = &look.data;
+        const InspirationListEntry entry(look.data);
+        card.data = &entry;
         painter.paint(p, QStringLiteral("idea:a"), card, QRect(QPoint(4, 4), look.size), look.list, look.pinHovered);
         return image;
     };
@@ -754,31 +757,31 @@ TEST_F(InspirationGalleryTest, ListDetailAndEditor) {
     const InspirationRecord pinned =
         seedRecord(QStringLiteral("**Morning** walk: notice three *small* things\n\n- sky\n- [x] birds"),
                    QStringLiteral("Walk"), {QStringLiteral("builtin-important")});
-    await(repository()->setPinned(pinned.id(), pinned.version(), true));
+    await(writes()->setPinned(pinned.id(), pinned.version(), true));
     seedRecord(
         QStringLiteral("A thought without a title that goes on for a while, so that the card shows how "
                        "its preview is cut after a few lines of text in the list."));
     seedRecord(QStringLiteral("> a quote\n\n`code` and [a link](https://example.org)"), QStringLiteral("Mixed"),
                {QStringLiteral("builtin-casual")});
-    await(repository()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
+    await(drafts()->saveDraft(QStringLiteral("an unsent draft"), QStringLiteral("g1"), std::nullopt, {},
                                   QStringLiteral("Draft")));
-    await(repository()->saveDraft(QStringLiteral("queued for the sync"), QStringLiteral("g2"), std::nullopt, {}, {}));
-    await(repository()->queueDraft(QStringLiteral("g2")));
+    await(drafts()->saveDraft(QStringLiteral("queued for the sync"), QStringLiteral("g2"), std::nullopt, {}, {}));
+    await(drafts()->queueDraft(QStringLiteral("g2")));
     // A refused edit of the pinned record, for the review picture.
     const InspirationRecord other = seedRecord(QStringLiteral("Before the change"), QStringLiteral("Changed"));
-    await(repository()->saveDraft(QStringLiteral("My **own** wording of the note"), QStringLiteral("g3"), other, {},
+    await(drafts()->saveDraft(QStringLiteral("My **own** wording of the note"), QStringLiteral("g3"), other, {},
                                   QStringLiteral("Changed")));
-    await(repository()->queueDraft(QStringLiteral("g3")));
-    await(repository()->api()->request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + other.id(),
+    await(drafts()->queueDraft(QStringLiteral("g3")));
+    await(otherDevice().request(QStringLiteral("PUT"), QStringLiteral("/inspirations/") + other.id(),
                                        {.body = Json{{"title", "Changed"},
                                                      {"content", "The text *another device* saved first"},
                                                      {"recordedAt", 1767225600000},
                                                      {"tagIds", Json::array()},
                                                      {"requestId", "gallery-other-device"}},
                                         .query = {{QStringLiteral("version"), QStringLiteral("1")}}}));
-    EXPECT_FALSE(failureMessage([&] { await(repository()->syncDraft(QStringLiteral("g3"), nullptr)); }).isEmpty());
-    await(repository()->saveTag(QStringLiteral("Reading"), std::nullopt));
-    const std::vector<InspirationTag> tags = await(repository()->tags(false));
+    EXPECT_FALSE(failureMessage([&] { await(drafts()->syncDraft(QStringLiteral("g3"), nullptr)); }).isEmpty());
+    await(writes()->saveTag(QStringLiteral("Reading"), std::nullopt));
+    const std::vector<InspirationTag> tags = await(reads()->tags(false));
     const std::pair<AppThemePreset, QString> presets[] = {{AppThemePreset::classicLight, QStringLiteral("light")},
                                                           {AppThemePreset::classicDark, QStringLiteral("dark")},
                                                           {AppThemePreset::liquidGlassLight, QStringLiteral("glass-light")},

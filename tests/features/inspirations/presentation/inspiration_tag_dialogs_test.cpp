@@ -43,14 +43,14 @@ protected:
     }
 
     InspirationTag customTag(const QString& name) {
-        await(repository()->saveTag(name, std::nullopt));
-        for (const InspirationTag& tag : await(repository()->tags(false))) {
+        await(writes()->saveTag(name, std::nullopt));
+        for (const InspirationTag& tag : await(reads()->tags(false))) {
             if (tag.name() == name) {
                 return tag;
             }
         }
         ADD_FAILURE() << "no tag " << name.toStdString();
-        return await(repository()->tags(false)).front();
+        return await(reads()->tags(false)).front();
     }
 
     void setServiceMetadata(const char* key, Json value) {
@@ -132,7 +132,7 @@ TEST_F(InspirationTagDialogsTest, TheManagerSearchesShownNamesAndCountsEveryCust
 
 TEST_F(InspirationTagDialogsTest, ANewTagNeedsTheLimitsAndRoomForIt) {
     // Without the limits (the live read fails) the cached tags show, with no capacity and no changes.
-    await(repository()->tags(false));
+    await(reads()->tags(false));
     service().script({.method = QStringLiteral("GET"),
                       .path = QStringLiteral("/api/inspirations/metadata"),
                       .times = 1,
@@ -166,7 +166,7 @@ TEST_F(InspirationTagDialogsTest, APendingTagWriteBlocksEveryChangeUntilItIsReco
                       .times = 1,
                       .body = QByteArray("x"),
                       .dropAfterBytes = 0});
-    EXPECT_FALSE(failureMessage([&] { await(repository()->saveTag(QStringLiteral("Lost"), std::nullopt)); }).isEmpty());
+    EXPECT_FALSE(failureMessage([&] { await(writes()->saveTag(QStringLiteral("Lost"), std::nullopt)); }).isEmpty());
     ASSERT_TRUE(entry(QStringLiteral("tag:new")));
 
     InspirationTagsView* view = manager();
@@ -292,18 +292,18 @@ TEST_F(InspirationFilterDialogTest, DaysThatCrossClearTheOtherEnd) {
 
 TEST_F(InspirationFilterDialogTest, TagsTheManagerDeletedLeaveTheSelection) {
     const InspirationTag reading = customTag(QStringLiteral("Reading"));
-    const std::vector<InspirationTag> tags = await(repository()->tags(false));
+    const std::vector<InspirationTag> tags = await(reads()->tags(false));
     QWidget* window = host();
     auto* dialog = new InspirationFilterDialog(
         {.tagIds = {reading.id(), QStringLiteral("builtin-important")}}, tags,
-        [repository = repository(), reading] {
-            return [](std::shared_ptr<InspirationRepository> tags,
+        [tagWrites = writes(), tagReads = reads(), reading] {
+            return [](std::shared_ptr<InspirationSimpleWrites> writing, std::shared_ptr<InspirationReads> rereads,
                       InspirationTag deleted) -> QCoro::Task<std::vector<InspirationTag>> {
-                auto deleting = tags->deleteTag(deleted);
+                auto deleting = writing->deleteTag(deleted);
                 co_await std::move(deleting);
-                auto rereading = tags->tags(false);
+                auto rereading = rereads->tags(false);
                 co_return co_await std::move(rereading);
-            }(repository, reading);
+            }(tagWrites, tagReads, reading);
         },
         window);
     dialog->show();
@@ -319,7 +319,7 @@ TEST_F(InspirationFilterDialogTest, ClearingKeepsItOpenAndOnlySearchingChangesTh
                                      .tagIds = {QStringLiteral("builtin-casual")},
                                      .start = QDate(2026, 5, 1),
                                      .end = QDate(2026, 5, 31)};
-    const std::vector<InspirationTag> tags = await(repository()->tags(false));
+    const std::vector<InspirationTag> tags = await(reads()->tags(false));
 
     // "Clear filters" empties everything and stays open; "Cancel" then closes with nothing.
     const std::optional<InspirationFilters> cancelled =

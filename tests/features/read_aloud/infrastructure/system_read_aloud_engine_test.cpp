@@ -1,5 +1,6 @@
 #include "features/read_aloud/domain/speech_error.h"
 #include "features/read_aloud/infrastructure/espeak_speech_client.h"
+#include "features/read_aloud/infrastructure/espeak_thread.h"
 #include "features/read_aloud/infrastructure/selectable_read_aloud_engine.h"
 #include "features/read_aloud/infrastructure/system_read_aloud_engine.h"
 #include "tests/features/read_aloud/scripted_speech_client.h"
@@ -164,7 +165,7 @@ public:
 
 TEST(EspeakSpeechClientTest, ListsTheChineseAndEnglishVoicesAndRendersSpeech) {
     auto output = std::make_shared<CaptureOutput>();
-    auto client = makeEspeakSpeechClient(output);
+    auto client = makeEspeakSpeechClient(std::make_shared<EspeakThread>(), output);
     await(client->awaitSpeakCompletion(true));
     const QVariantList voices = await(client->voices()).toList();
     QStringList locales;
@@ -191,6 +192,37 @@ TEST(EspeakSpeechClientTest, ListsTheChineseAndEnglishVoicesAndRendersSpeech) {
     EXPECT_LT(output->played[1].samples.size(), output->played[0].samples.size()) << "faster speech, fewer samples";
     EXPECT_EQ(espeakWordsPerMinute(0.5), 175);
     EXPECT_EQ(espeakWordsPerMinute(0.875), 306);
+}
+
+// The owner stops the thread (the app at its end): the work already asked for
+// still settles, and every later call fails at once instead of waiting.
+TEST(EspeakSpeechClientTest, AStoppedThreadSettlesWhatItHadAndRefusesTheRest) {
+    auto output = std::make_shared<CaptureOutput>();
+    auto thread = std::make_shared<EspeakThread>();
+    auto client = makeEspeakSpeechClient(thread, output);
+    QStringList failures;
+    client->setErrorHandler([&](QString message) { failures << message; });
+    await(client->awaitSpeakCompletion(true));
+    auto listing = startTask(client->voices());
+    thread->stop();
+    finish(listing);
+    ASSERT_FALSE(listing.error());
+    EXPECT_FALSE(listing.value()->toList().isEmpty());
+
+    EXPECT_EQ(await(client->speak(QString::fromUtf8("你好"))), 0);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("espeak-ng has been stopped")});
+    EXPECT_TRUE(output->played.isEmpty());
+    const auto codeOf = [](auto task) {
+        try {
+            await(std::move(task));
+        } catch (const SpeechError& error) {
+            return error.code();
+        }
+        return QString();
+    };
+    EXPECT_EQ(codeOf(client->voices()), speech_error_codes::speechFailed);
+    EXPECT_EQ(codeOf(client->setSpeechRate(0.5)), speech_error_codes::speechFailed);
+    thread->stop();
 }
 
 }  // namespace

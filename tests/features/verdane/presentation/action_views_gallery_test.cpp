@@ -7,7 +7,7 @@
 #include "core/storage/storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_surface.h"
-#include "features/agent_center/presentation/agent_plugin.h"
+#include "features/agent_center/presentation/single_action_analysis_plugin.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/presentation/widgets/action_card.h"
 #include "features/verdane/presentation/widgets/action_detail_dialog.h"

@@ -1,12 +1,8 @@
 #pragma once
-// The views of course assistants: the section that lists them (agent centre
-// and course pages), one assistant's card, the header above a course chat,
-// the one-line access text and the check of a quote before a message goes out.
 #include "core/di/provider.h"
-#include "core/localization/app_localizations.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
-#include <QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -15,14 +11,6 @@
 class QVBoxLayout;
 
 namespace verdane {
-
-// "当前可使用", "可使用至：<time>", "尚未开放：<time>" (or "—"), or why chatting is closed.
-// Times are local: the locale's compact date, a blank, and "HH:mm".
-QString courseChatAccessText(const AppLocalizations& texts, const AiAgent& agent);
-
-// True at once when the quote's balance suffices; else shows the
-// insufficient-points dialog (not waited for) and answers false.
-QCoro::Task<bool> confirmCourseChatQuote(QWidget* context, CourseChatQuote quote);
 
 // The course assistants of the catalogue: with a course id only those of that
 // course; with `availableOnly` only those the user may chat with now. Empty
@@ -53,19 +41,6 @@ private:
     QWidget* body_ = nullptr;
     QStringList shown_;
     ProviderSubscription subscription_;
-};
-
-class CourseAgentCard : public QWidget {
-    Q_OBJECT
-public:
-    CourseAgentCard(const AiAgent& agent, std::function<void()> onTap, QWidget* parent = nullptr);
-};
-
-// The course name and access line, with the privacy note behind an icon button.
-class CourseChatHeader : public QWidget {
-    Q_OBJECT
-public:
-    explicit CourseChatHeader(const AiAgent& agent, QWidget* parent = nullptr);
 };
 
 }  // namespace verdane
