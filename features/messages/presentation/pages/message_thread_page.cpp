@@ -88,7 +88,6 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     connect(retry_, &QPushButton::clicked, this, [this] { load().then([] {}); });
     list_ = new PagedListView(QMargins(4, 0, 12, 8));
     list_->setObjectName(QStringLiteral("message-thread-list"));
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setSpacing(4);
     model_ = new PagedListModel(
         1,

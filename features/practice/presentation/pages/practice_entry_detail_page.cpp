@@ -258,7 +258,6 @@ PracticeEntryDetailPage::PracticeEntryDetailPage(ProviderContainer& container, Q
     list_ = new PagedListView(QMargins(16, 16, 16, 24));
     list_->setObjectName(QStringLiteral("practice-entry-list"));
     list_->setMaximumWidth(850);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     model_ = new PagedListModel(
         0,
         [](const std::any& a, const std::any& b) {

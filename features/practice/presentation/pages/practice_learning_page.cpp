@@ -57,7 +57,6 @@ PracticeLearningPage::PracticeLearningPage(ProviderContainer& container, std::op
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(centred);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     new AppPullToRefresh(scroll_, [guard = QPointer<PracticeLearningPage>(this)] {
         return guard ? guard->refresh() : practiceLearningNothing();
     });

@@ -85,7 +85,6 @@ QCoro::Task<std::optional<std::vector<Json>>> showCalendarDayAssignments(
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroll->setWidget(list);
         scroll->setMinimumHeight(std::min(420, list->sizeHint().height() + 8));
         column->addWidget(scroll, 1);

@@ -33,7 +33,6 @@ CalendarPageFrame::CalendarPageFrame(int maxWidth, std::function<void()> render,
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setWidget(calendarCentred(bodyWidget_, maxWidth));
     scroll_->widget()->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);

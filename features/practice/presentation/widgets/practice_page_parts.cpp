@@ -48,7 +48,6 @@ PracticeColumnPage::PracticeColumnPage(Params params, QWidget* parent) : QWidget
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(centred);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (params_.refreshable) {
         new AppPullToRefresh(scroll_, [guard = QPointer<PracticeColumnPage>(this)] {
             return guard ? guard->refreshPage() : practicePageNoRefresh();
