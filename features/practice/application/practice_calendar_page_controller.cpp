@@ -80,7 +80,7 @@ void PracticeCalendarPageController::read() {
             next.configurations = *configurations;
         }
         if (const auto entries = shownValue(container_.read(practiceEntriesProvider)->state())) {
-            next.entries = *entries;
+            next.entries = practiceEntries(*entries);
         }
     } catch (...) {
         // No account: nothing to read.

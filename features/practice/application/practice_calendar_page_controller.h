@@ -9,6 +9,7 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_entry.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -34,7 +35,7 @@ struct PracticeCalendarPageState {
     // The calendar read failed (a calendar may still be shown from before).
     std::exception_ptr calendarError;
     std::vector<Json> configurations;
-    std::vector<Json> entries;
+    std::vector<PracticeEntry> entries;
     bool busy = false;
     // The failure of the last action, until the next one starts.
     std::exception_ptr error;

@@ -38,11 +38,12 @@ void sortByTime(std::vector<CalendarSlot>& slots, bool latestFirst) {
 
 }  // namespace
 
-CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<Json>& entries,
-                                          const std::vector<Json>& missedPages, qint64 now) {
+CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<PracticeEntry>& entries,
+                                          const std::vector<PracticeMissedPage>& missedPages, qint64 now) {
     std::set<QString> queued;
     std::set<QString> recorded;
-    for (const Json& entry : entries) {
+    for (const PracticeEntry& kept : entries) {
+        const Json& entry = kept.json();
         const QString occurrence = scheduleSetText(entry, "occurrenceId");
         const QString status = scheduleSetText(entry, "status");
         if (occurrence.isEmpty()) {
@@ -80,8 +81,8 @@ CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, cons
             sets.upcoming.push_back(slot);
         }
     }
-    for (const Json& page : missedPages) {
-        for (Json& element : practice_json::objectsUnder(page, "content")) {
+    for (const PracticeMissedPage& page : missedPages) {
+        for (Json& element : practice_json::objectsUnder(page.toJson(), "content")) {
             const CalendarSlot slot(std::move(element));
             if (slot.assigned() && !slot.entryId() && slot.status() != QLatin1String("COMPLETED")) {
                 addCandidate(slot);

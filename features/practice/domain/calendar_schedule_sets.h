@@ -2,8 +2,8 @@
 // What the schedule list shows of a calendar at one moment: the missed slots
 // (latest first), the upcoming ones (earliest first), the slot open right now
 // and the recorded ones (newest first, at most 40).
-#include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_entry.h"
 
 #include <optional>
 #include <vector>
@@ -21,7 +21,7 @@ struct CalendarScheduleSets {
 // `entries`: the practice entries (queued ones carry localPending); `missedPages`:
 // the pages of the service's missed list read so far, whose slots join the
 // missed set (the compact form passes them, the full form none).
-CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<Json>& entries,
-                                          const std::vector<Json>& missedPages, qint64 now);
+CalendarScheduleSets calendarScheduleSets(const PracticeCalendar& calendar, const std::vector<PracticeEntry>& entries,
+                                          const std::vector<PracticeMissedPage>& missedPages, qint64 now);
 
 }  // namespace verdane

@@ -37,6 +37,10 @@ qint64 CalendarSlot::closesAt() const { return requiredInteger(*json_, "closesAt
 std::optional<QString> CalendarSlot::entryId() const { return optionalText(*json_, "completedEntryId"); }
 std::optional<qint64> CalendarSlot::seedId() const { return optionalInteger(*json_, "seedId"); }
 std::optional<QString> CalendarSlot::itemVersionId() const { return optionalText(*json_, "itemVersionId"); }
+std::optional<QString> CalendarSlot::itemName() const {
+    const auto name = json_->find("itemName");
+    return name != json_->end() && name->is_string() ? std::optional(json::toQt(name->get<std::string>())) : std::nullopt;
+}
 
 bool CalendarSlot::completed() const { return entryId().has_value() || status() == QLatin1String("COMPLETED"); }
 

@@ -33,6 +33,8 @@ public:
     std::optional<QString> entryId() const;
     std::optional<qint64> seedId() const;
     std::optional<QString> itemVersionId() const;
+    // itemName when it is a text.
+    std::optional<QString> itemName() const;
 
     bool completed() const;
     bool assigned() const;
@@ -53,6 +55,8 @@ private:
 
 class PracticeCalendar {
 public:
+    // An empty calendar object: not enabled, no slots, no plans.
+    PracticeCalendar() : PracticeCalendar(Json::object()) {}
     explicit PracticeCalendar(Json json);
 
     const Json& json() const { return *json_; }

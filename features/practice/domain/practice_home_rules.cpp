@@ -73,12 +73,14 @@ PracticeHomeJournal derivePracticeHomeJournal(PracticeType type, std::vector<Jso
     PracticeHomeJournal journal;
     journal.entries.reserve(ofType.size());
     for (const auto& [createdAt, entry] : ofType) {
-        journal.entries.push_back(std::move(*entry));
+        journal.entries.push_back(PracticeEntry::fromJson(std::move(*entry)));
     }
-    for (const Json& entry : journal.entries) {
+    for (const PracticeEntry& kept : journal.entries) {
+        const Json& entry = kept.json();
         const bool pending = practice_json::optionalBool(entry, "localPending").value_or(false);
         if (pending && practice_json::optionalText(entry, "status").value_or(QString()) != QLatin1String("VOID")) {
-            journal.pendingByOccurrence[practice_json::optionalText(entry, "occurrenceId").value_or(QString())] = entry;
+            journal.pendingByOccurrence.insert_or_assign(
+                practice_json::optionalText(entry, "occurrenceId").value_or(QString()), kept);
         }
     }
     return journal;
@@ -123,7 +125,7 @@ PracticeHomeState derivePracticeHome(PracticeHomeInputs inputs) {
     const std::optional<QString> shownPlanId =
         state.shownPlan ? std::optional<QString>(state.shownPlan->id()) : std::nullopt;
     for (const auto& [key, entry] : state.pendingByOccurrence) {
-        if (practice_json::optionalText(entry, "planId") == shownPlanId) {
+        if (practice_json::optionalText(entry.json(), "planId") == shownPlanId) {
             ++state.pendingOfShownPlan;
         }
     }

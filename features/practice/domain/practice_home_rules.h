@@ -6,6 +6,7 @@
 // progress line and the fitting of the compact schedule strips.
 #include "core/json/json.h"
 #include "core/localization/app_localizations.h"
+#include "features/practice/domain/practice_entry.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
 
@@ -38,8 +39,8 @@ struct PracticeHomeRead {
 // newest first, and the pending local ones that are not void, by occurrence
 // id ("" for none).
 struct PracticeHomeJournal {
-    std::vector<Json> entries;
-    std::map<QString, Json> pendingByOccurrence;
+    std::vector<PracticeEntry> entries;
+    std::map<QString, PracticeEntry> pendingByOccurrence;
 };
 // Takes the entries by value: those of the type move into the journal.
 PracticeHomeJournal derivePracticeHomeJournal(PracticeType type, std::vector<Json> entries);
@@ -64,9 +65,9 @@ struct PracticeHomeState {
     std::vector<PracticePlan> plansOfType;  // newest first
     std::optional<PracticePlan> activePlan, shownPlan, otherActivePlan;
     bool conflict = false;
-    std::vector<Json> entries;  // of the type, newest first
+    std::vector<PracticeEntry> entries;  // of the type, newest first
     // Pending local entries that are not void, by occurrence id ("" for none).
-    std::map<QString, Json> pendingByOccurrence;
+    std::map<QString, PracticeEntry> pendingByOccurrence;
     int pendingOfShownPlan = 0;
     // The active plan's occurrences of the day not cancelled, completed or
     // waiting in a pending entry, by time: what the clock splits below.

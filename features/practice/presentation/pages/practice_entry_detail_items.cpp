@@ -2,17 +2,6 @@
 
 namespace verdane {
 
-namespace {
-
-QString detailItemId(const Json& record, const char* key) {
-    if (record.contains(key) && record[key].is_string()) {
-        return json::toQt(record[key].get<std::string>());
-    }
-    return {};
-}
-
-}  // namespace
-
 QString PracticeEntryDetailItem::key() const {
     switch (kind) {
         case Kind::summary:
@@ -24,9 +13,9 @@ QString PracticeEntryDetailItem::key() const {
         case Kind::note:
             return QStringLiteral("note");
         case Kind::action:
-            return QStringLiteral("action-") + detailItemId(json, "actionId");
+            return QStringLiteral("action-") + record->id("actionId");
         case Kind::commitment:
-            return QStringLiteral("commitment-") + detailItemId(json, "commitmentId");
+            return QStringLiteral("commitment-") + record->id("commitmentId");
         case Kind::error:
             break;
     }
@@ -34,7 +23,7 @@ QString PracticeEntryDetailItem::key() const {
 }
 
 bool PracticeEntryDetailItem::sameAs(const PracticeEntryDetailItem& other) const {
-    return kind == other.kind && json == other.json && text == other.text && plannedAt == other.plannedAt &&
+    return kind == other.kind && entry == other.entry && record == other.record && text == other.text && plannedAt == other.plannedAt &&
            occurrenceSeedId == other.occurrenceSeedId && occurrenceLoading == other.occurrenceLoading &&
            detachable == other.detachable && busy == other.busy && error == other.error && notice == other.notice;
 }
@@ -44,10 +33,10 @@ std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntr
     if (!state.entry) {
         return items;
     }
-    const Json& entry = *state.entry;
+    const PracticeEntry entry = PracticeEntry::fromJson(*state.entry);
     PracticeEntryDetailItem summary;
     summary.kind = PracticeEntryDetailItem::Kind::summary;
-    summary.json = entry;
+    summary.entry = entry;
     if (state.occurrence) {
         summary.plannedAt = state.occurrence->scheduledAt();
         summary.occurrenceSeedId = state.occurrence->seedId();
@@ -63,10 +52,10 @@ std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntr
     if (state.voided()) {
         PracticeEntryDetailItem voided;
         voided.kind = PracticeEntryDetailItem::Kind::voided;
-        voided.text = detailItemId(entry, "voidReason");
+        voided.text = entry.text("voidReason").value_or(QString());
         items.push_back(std::move(voided));
     }
-    const QString note = detailItemId(entry, "note");
+    const QString note = entry.text("note").value_or(QString());
     if (!note.trimmed().isEmpty()) {
         PracticeEntryDetailItem shown;
         shown.kind = PracticeEntryDetailItem::Kind::note;
@@ -75,16 +64,10 @@ std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntr
     }
     for (const auto& [listKey, kind] : {std::pair{"actions", PracticeEntryDetailItem::Kind::action},
                                         std::pair{"commitments", PracticeEntryDetailItem::Kind::commitment}}) {
-        if (!entry.contains(listKey) || !entry[listKey].is_array()) {
-            continue;
-        }
-        for (const Json& record : entry[listKey]) {
-            if (!record.is_object()) {
-                continue;
-            }
+        for (const PracticeEntryRecord& record : entry.records(listKey)) {
             PracticeEntryDetailItem row;
             row.kind = kind;
-            row.json = record;
+            row.record = record;
             row.detachable = !local;
             row.busy = state.busy;
             items.push_back(std::move(row));

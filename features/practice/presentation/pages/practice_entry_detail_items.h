@@ -4,6 +4,7 @@
 // action and per commitment, and the error line. Rows are keyed by what they
 // show, so a new state rebuilds only the rows whose content changed.
 #include "features/practice/application/practice_entry_detail_controller.h"
+#include "features/practice/domain/practice_entry.h"
 
 #include <QString>
 
@@ -16,8 +17,10 @@ namespace verdane {
 struct PracticeEntryDetailItem {
     enum class Kind { summary, localPending, voided, note, action, commitment, error };
     Kind kind = Kind::summary;
-    // summary: the entry; action and commitment: the record.
-    Json json;
+    // summary: the entry.
+    std::optional<PracticeEntry> entry;
+    // action and commitment: the record.
+    std::optional<PracticeEntryRecord> record;
     // voided: the reason; note: the note as stored.
     QString text;
     // summary: the planned occurrence's time and whether it is being read.

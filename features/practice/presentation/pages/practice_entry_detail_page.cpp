@@ -49,13 +49,6 @@ namespace {
 constexpr char32_t detailLinkOffGlyph = 0xE16F;   // link_off
 constexpr char32_t detailOptionsGlyph = 0xE5D4;   // more_vert
 
-std::optional<qint64> detailInteger(const Json& object, const char* key) {
-    if (object.contains(key) && object[key].is_number()) {
-        return object[key].is_number_integer() ? object[key].get<qint64>() : qint64(object[key].get<double>());
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> detailString(const Json& object, const char* key) {
     if (object.contains(key) && object[key].is_string()) {
         return json::toQt(object[key].get<std::string>());
@@ -524,7 +517,7 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
         }
         case PracticeEntryDetailItem::Kind::action: {
             try {
-                const domain::ActionEntity action = domain::ActionEntity::fromJson(item.json);
+                const domain::ActionEntity action = domain::ActionEntity::fromJson(item.record->toJson());
                 ProviderContainer* container = &container_;
                 auto* card = new ActionCard(container_, action,
                                             {.onTap =
@@ -548,20 +541,20 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
                 rowLayout->addWidget(detach, 0, Qt::AlignTop);
                 return row;
             } catch (...) {
-                return text(detailString(item.json, "title").value_or(QString()),
+                return text(item.record->text("title").value_or(QString()),
                             QStringLiteral("practice-entry-action"));
             }
         }
         case PracticeEntryDetailItem::Kind::commitment: {
             try {
                 VerdaneCommitmentCard::Params params;
-                params.commitment = domain::CommitmentEntity::fromJson(item.json);
+                params.commitment = domain::CommitmentEntity::fromJson(item.record->toJson());
                 params.trailing = buildDetachButton(item);
                 auto* card = new VerdaneCommitmentCard(params);
                 card->setObjectName(QStringLiteral("practice-entry-commitment"));
                 return card;
             } catch (...) {
-                return text(detailString(item.json, "content").value_or(QString()),
+                return text(item.record->text("content").value_or(QString()),
                             QStringLiteral("practice-entry-commitment"));
             }
         }
@@ -578,7 +571,7 @@ QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item)
 }
 
 QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& item) {
-    const Json& entry = item.json;
+    const PracticeEntry& entry = *item.entry;
     const AppLocalizations texts = AppLocalizations::of(this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -586,8 +579,8 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
     column->setSpacing(10);
 
     QStringList kind{appFeatureText(this, QStringLiteral("ziz"))};
-    if (detailString(entry, "standardMode") == QStringLiteral("SEED_CYCLE")) {
-        const QString round = QString::number(detailInteger(entry, "roundNo").value_or(1));
+    if (entry.text("standardMode") == QStringLiteral("SEED_CYCLE")) {
+        const QString round = QString::number(entry.roundNo().value_or(1));
         kind.push_back(texts.pick(QStringLiteral("第 ") + round + QStringLiteral(" 轮"),
                                   QStringLiteral("第 ") + round + QStringLiteral(" 輪"), QStringLiteral("Round ") + round));
     }
@@ -598,14 +591,9 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
 
     std::optional<qint64> seed = item.occurrenceSeedId;
     if (!seed) {
-        seed = detailInteger(entry, "plannedSeedId");
+        seed = entry.seedId();
     }
-    if (!seed) {
-        seed = detailInteger(entry, "seedId");
-    }
-    const Json itemObject = entry.contains("item") && entry["item"].is_object() ? entry["item"] : Json::object();
-    const QString name = seed ? PredefinedSeedL10n::getSeedName(texts, int(*seed))
-                              : detailString(itemObject, "name").value_or(QString());
+    const QString name = seed ? PredefinedSeedL10n::getSeedName(texts, int(*seed)) : entry.itemName().value_or(QString());
     if (!name.isEmpty()) {
         auto* itemLine = new QWidget;
         auto* line = new QHBoxLayout(itemLine);
@@ -615,7 +603,7 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
         itemName->setWordWrap(true);
         setAppTextStyle(itemName, AppTextStyle::titleMedium, {.weight = 600});
         line->addWidget(itemName, 1);
-        auto* learning = new PracticeLearningButton(seed, detailString(itemObject, "itemVersionId"));
+        auto* learning = new PracticeLearningButton(seed, entry.itemVersionId());
         learning->setObjectName(QStringLiteral("practice-entry-learning"));
         line->addWidget(learning);
         column->addWidget(itemLine);
@@ -624,7 +612,7 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
     QString planned;
     if (item.plannedAt) {
         planned = practiceTime(texts, *item.plannedAt);
-    } else if (!detailString(entry, "occurrenceId") && !detailString(entry, "planStepId")) {
+    } else if (!entry.text("occurrenceId") && !entry.text("planStepId")) {
         planned = texts.pick(QStringLiteral("自由记录 · 未关联安排"), QStringLiteral("自由記錄 · 未關聯安排"),
                              QStringLiteral("Unscheduled entry"));
     } else if (item.occurrenceLoading) {
@@ -633,7 +621,7 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
         planned = texts.pick(QStringLiteral("暂无法读取计划时间"), QStringLiteral("暫無法讀取計畫時間"),
                              QStringLiteral("Scheduled time is unavailable"));
     }
-    const qint64 createdAt = detailInteger(entry, "createdAt").value_or(0);
+    const qint64 createdAt = entry.createdAt().value_or(0);
     column->addWidget(new PracticeDetailTimes(
         detailLabelledTime(QStringLiteral("practice-entry-planned-time"),
                            texts.pick(QStringLiteral("计划填写时间"), QStringLiteral("計畫填寫時間"),
@@ -656,7 +644,7 @@ QWidget* PracticeEntryDetailPage::buildDetachButton(const PracticeEntryDetailIte
     }
     const bool action = item.kind == PracticeEntryDetailItem::Kind::action;
     const QString kind = action ? QStringLiteral("actions") : QStringLiteral("commitments");
-    const QString recordId = detailString(item.json, action ? "actionId" : "commitmentId").value_or(QString());
+    const QString recordId = item.record->id(action ? "actionId" : "commitmentId");
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("practice-entry-detach-") + recordId);
     button->setAutoRaise(true);

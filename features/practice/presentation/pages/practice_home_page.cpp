@@ -11,7 +11,6 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/practice/application/practice_providers.h"
-#include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
@@ -42,12 +41,12 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
     list_ = list;
     list_->setObjectName(QStringLiteral("practice-home-scroll"));
     model_ = new PagedListModel(
-        2, [](const std::any& a, const std::any& b) { return std::any_cast<const Json&>(a) == std::any_cast<const Json&>(b); },
+        2, [](const std::any& a, const std::any& b) { return std::any_cast<const PracticeEntry&>(a) == std::any_cast<const PracticeEntry&>(b); },
         this);
     list_->setModel(model_);
     delegate_ = new PracticeJournalListDelegate(
-        model_, list_, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this)](const Json& entry) {
-            const QString entryId = practice_json::textForm(entry, "entryId").value_or(QString());
+        model_, list_, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this)](const PracticeEntry& entry) {
+            const QString entryId = entry.key();
             if (self) {
                 ProviderContainer* container = &self->container_;
                 auto opening = self->sliver_->open([container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
@@ -107,8 +106,8 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
 
 void PracticeHomePage::syncJournal() {
     std::vector<PagedListEntry> entries;
-    for (const Json& entry : sliver_->journalEntries()) {
-        entries.push_back({practice_json::textForm(entry, "entryId").value_or(QString()), entry});
+    for (const PracticeEntry& entry : sliver_->journalEntries()) {
+        entries.push_back({entry.key(), entry});
     }
     model_->replaceFrom(0, std::move(entries));
 }

@@ -52,7 +52,7 @@ QWidget* practiceCalendarScheduleList(ProviderContainer& container, const Practi
     CalendarScheduleList::Params params;
     params.calendar = calendar;
     if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
-        params.entries = *entries;
+        params.entries = practiceEntries(*entries);
     }
     params.now = (*container.read(practiceClockProvider))();
     return new CalendarScheduleList(container, std::move(params));

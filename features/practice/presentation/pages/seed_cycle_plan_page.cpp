@@ -29,12 +29,13 @@ namespace {
 }  // namespace
 
 SeedCycleOccurrenceTile::SeedCycleOccurrenceTile(PracticeOccurrence step, bool roundEnded,
-                                                 std::optional<Json> pendingEntry, qint64 now,
+                                                 std::optional<PracticeEntry> pendingEntry, qint64 now,
                                                  std::function<void(std::optional<QString>)> open, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("cycle-occurrence-") + step.id());
     const AppLocalizations texts = AppLocalizations::of(this);
-    const SeedCycleStepState state = seedCycleStepState(texts, step, roundEnded, pendingEntry, now);
+    const SeedCycleStepState state = seedCycleStepState(
+        texts, step, roundEnded, pendingEntry ? std::optional(pendingEntry->json()) : std::nullopt, now);
     status_ = state.status;
     const std::optional<qint64> seed = step.seedId();
     const QString seedTitle =
@@ -328,8 +329,10 @@ void SeedCyclePlanPage::render() {
                 }
             };
         }
-        rows()->addWidget(new SeedCycleOccurrenceTile(step, plan_.executionEnded(),
-                                                      seedCycleStepPendingEntry(entries, step), now, open, this));
+        const std::optional<Json> pending = seedCycleStepPendingEntry(entries, step);
+        rows()->addWidget(new SeedCycleOccurrenceTile(
+            step, plan_.executionEnded(), pending ? std::optional(PracticeEntry::fromJson(*pending)) : std::nullopt, now,
+            open, this));
     }
     if (const std::optional<QString> next = plan_.nextPlanId()) {
         auto* button = practiceActionButton(this, appInlineText(this, "查看下一轮", "查看下一輪", "View next round"), true,

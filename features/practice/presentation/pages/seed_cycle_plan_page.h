@@ -3,7 +3,7 @@
 // the automatic-continuation switch, every step as a tile (record it, open
 // its entry, or read its seed's learning page), and the links to the previous
 // and next round, which are shown on this page.
-#include "core/json/json.h"
+#include "features/practice/domain/practice_entry.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/presentation/widgets/practice_page_parts.h"
 
@@ -20,7 +20,7 @@ class ProviderContainer;
 class SeedCycleOccurrenceTile : public QWidget {
     Q_OBJECT
 public:
-    SeedCycleOccurrenceTile(PracticeOccurrence step, bool roundEnded, std::optional<Json> pendingEntry, qint64 now,
+    SeedCycleOccurrenceTile(PracticeOccurrence step, bool roundEnded, std::optional<PracticeEntry> pendingEntry, qint64 now,
                             std::function<void(std::optional<QString> entryId)> open, QWidget* parent = nullptr);
     QString statusText() const { return status_; }
 

@@ -56,14 +56,14 @@ void CalendarCompactScheduleList::rebuild() {
     CalendarScheduleList::Params params;
     params.calendar = *calendar_;
     if (const auto* entries = container_.read(practiceEntriesProvider)->state().valueOrNull()) {
-        params.entries = *entries;
+        params.entries = practiceEntries(*entries);
     }
     params.now = (*container_.read(practiceClockProvider))();
     params.compact = true;
     for (int page = 1; page <= missedPages_; ++page) {
         const AsyncValue<Json> read = container_.read(practiceCalendarMissedProvider(page))->state();
         if (const Json* value = read.valueOrNull()) {
-            params.missedPages.push_back(*value);
+            params.missedPages.push_back(PracticeMissedPage::fromJson(*value));
         }
         if (page == missedPages_) {
             params.lastPageLoading = read.isLoading();

@@ -37,7 +37,7 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
     const auto theme = AppTheme::of(this);
     const AppLocalizations texts = AppLocalizations::of(this);
     sets_ = calendarScheduleSets(params_.calendar, params_.entries,
-                                 params_.compact ? params_.missedPages : std::vector<Json>{}, params_.now);
+                                 params_.compact ? params_.missedPages : std::vector<PracticeMissedPage>{}, params_.now);
     const std::map<QString, QString> names = calendarPlanNames(params_.calendar.plans());
     const auto openSlot = [guard = QPointer<CalendarScheduleList>(this)](CalendarSlot slot) {
         if (guard) {
@@ -52,8 +52,7 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
     const QString allMissed = appInlineText(this, "查看全部待补记", "查看全部待補記", "All missed items");
     bool lastLoaded = true;
     if (params_.compact && !params_.missedPages.empty()) {
-        const Json& last = params_.missedPages.back();
-        lastLoaded = !(last.contains("last") && last["last"].is_boolean() && !last["last"].get<bool>());
+        lastLoaded = params_.missedPages.back().last();
     }
     const bool missedBusy = params_.compact && (params_.lastPageLoading || params_.lastPageFailed);
     if (!sets_.missed.empty() || missedBusy) {
@@ -159,10 +158,7 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
         auto* rowsLayout = new QVBoxLayout(rows);
         rowsLayout->setContentsMargins(0, 0, 0, 0);
         for (const CalendarSlot& slot : sets_.recorded) {
-            const auto itemName = slot.json().find("itemName");
-            const QString title = itemName != slot.json().end() && itemName->is_string()
-                                      ? json::toQt(itemName->get<std::string>())
-                                      : calendarItemText(texts, slot);
+            const QString title = slot.itemName().value_or(calendarItemText(texts, slot));
             std::function<void()> tap;
             if (const std::optional<QString> entryId = slot.entryId()) {
                 tap = [guard = QPointer<CalendarScheduleList>(this), entryId = *entryId] {

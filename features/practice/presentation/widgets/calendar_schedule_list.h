@@ -3,7 +3,6 @@
 // right now, the ones coming up and, in the full form, the recorded ones.
 // Tapping a recordable slot opens the entry composer, then the calendar is
 // read again; any other tappable slot opens its learning material.
-#include "core/json/json.h"
 #include "features/practice/domain/calendar_schedule_sets.h"
 
 #include <QCoroTask>
@@ -21,12 +20,12 @@ class CalendarScheduleList : public QWidget {
     Q_OBJECT
 public:
     struct Params {
-        PracticeCalendar calendar{Json::object()};
-        std::vector<Json> entries;
+        PracticeCalendar calendar;
+        std::vector<PracticeEntry> entries;
         qint64 now = 0;
         bool compact = false;
         // The compact form's pages of the service's missed list, 1 to n.
-        std::vector<Json> missedPages;
+        std::vector<PracticeMissedPage> missedPages;
         bool lastPageLoading = false;
         bool lastPageFailed = false;
         // Shows one more page, or reads the failed one again (compact form).

@@ -76,6 +76,12 @@ Json homeOccurrencesKey(const std::vector<PracticeOccurrence>& occurrences, qint
 
 }  // namespace
 
+struct PracticeHomeSliver::BuiltSection {
+    Json key;
+    QLayoutItem* item = nullptr;
+    QWidget* widget = nullptr;  // none for the loading gap
+};
+
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
                                        QWidget* parent)
     : QWidget(parent), container_(container), type_(type), showJournal_(showJournal), compact_(compact) {
@@ -328,8 +334,8 @@ void PracticeHomeSliver::render() {
     showJournal(showJournal_ && !compact_, !entriesKept);
 }
 
-const std::vector<Json>& PracticeHomeSliver::journalEntries() const {
-    static const std::vector<Json> noJournal;
+const std::vector<PracticeEntry>& PracticeHomeSliver::journalEntries() const {
+    static const std::vector<PracticeEntry> noJournal;
     return journalShown_ ? shown_.entries : noJournal;
 }
 

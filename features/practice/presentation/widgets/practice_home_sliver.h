@@ -58,7 +58,7 @@ public:
     bool expandMissed() const { return expandMissed_; }
     // The entries the journal lists (none unless the journal is shown): the
     // journal of the home's last build, not a copy.
-    const std::vector<Json>& journalEntries() const;
+    const std::vector<PracticeEntry>& journalEntries() const;
 
 Q_SIGNALS:
     void journalChanged();
@@ -116,11 +116,7 @@ private:
     // or the calendar's schedule stands in their place.
     bool rebuildSections_ = true;
     // The built sections in their order: what each shows and its place in `sections_`.
-    struct BuiltSection {
-        Json key;
-        QLayoutItem* item = nullptr;
-        QWidget* widget = nullptr;  // none for the loading gap
-    };
+    struct BuiltSection;
     std::vector<BuiltSection> built_;
     PracticeHomeClockFace clockFace_;
     bool calendarShown_ = false;

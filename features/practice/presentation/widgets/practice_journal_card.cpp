@@ -8,7 +8,6 @@
 #include "core/widgets/controls/app_adaptive_input_decoration.h"
 #include "features/goals/application/predefined_seed_l10n.h"
 #include "features/goals/presentation/widgets/goal_elided_label.h"
-#include "features/practice/domain/practice_journal_preview.h"
 #include "features/practice/domain/practice_time.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
 
@@ -27,28 +26,6 @@ constexpr char32_t journalDoneGlyph = 0xE86C;     // check_circle
 constexpr char32_t journalVoidGlyph = 0xF08F;     // do_not_disturb_on (remove_circle)
 constexpr int titleLines = 2;
 constexpr int previewLines = 1;
-
-std::optional<qint64> journalInteger(const Json& entry, const char* key) {
-    if (entry.contains(key) && entry[key].is_number()) {
-        return entry[key].is_number_integer() ? entry[key].get<qint64>() : qint64(entry[key].get<double>());
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> journalItemText(const Json& entry, const char* key) {
-    if (entry.contains("item") && entry["item"].is_object()) {
-        const Json& item = entry["item"];
-        if (item.contains(key) && item[key].is_string()) {
-            return json::toQt(item[key].get<std::string>());
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> journalSeed(const Json& entry) {
-    std::optional<qint64> seed = journalInteger(entry, "plannedSeedId");
-    return seed ? seed : journalInteger(entry, "seedId");
-}
 
 QPixmap journalIconPixmap(char32_t glyph, const QColor& color) {
     QPixmap pixmap(40, 40);
@@ -119,7 +96,7 @@ PracticeJournalCardText journalText(const QWidget* card, const GoalElidedLabel* 
 
 }  // namespace
 
-PracticeJournalCard::PracticeJournalCard(Json entry, QColor accent, std::function<void()> onTap, QWidget* parent)
+PracticeJournalCard::PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), entry_(std::move(entry)), accent_(accent) {
     setObjectName(QStringLiteral("practice-journal-card"));
     auto* row = new QWidget;
@@ -163,24 +140,24 @@ PracticeJournalCard::PracticeJournalCard(Json entry, QColor accent, std::functio
     sync();
 }
 
-void PracticeJournalCard::setEntry(Json entry) {
+void PracticeJournalCard::setEntry(PracticeEntry entry) {
     entry_ = std::move(entry);
     sync();
 }
 
 bool PracticeJournalCard::pending() const {
-    return entry_.contains("localPending") && entry_["localPending"].is_boolean() && entry_["localPending"].get<bool>();
+    return entry_.localPending();
 }
 
 bool PracticeJournalCard::voided() const {
-    return entry_.contains("status") && entry_["status"] == "VOID";
+    return entry_.voided();
 }
 
 QString PracticeJournalCard::titleText() const {
-    if (const std::optional<qint64> seed = journalSeed(entry_)) {
+    if (const std::optional<qint64> seed = entry_.seedId()) {
         return PredefinedSeedL10n::getSeedName(AppLocalizations::of(this), int(*seed));
     }
-    if (const std::optional<QString> name = journalItemText(entry_, "name")) {
+    if (const std::optional<QString> name = entry_.itemName()) {
         return *name;
     }
     return appFeatureText(this, QStringLiteral("练习记录"));
@@ -211,9 +188,9 @@ void PracticeJournalCard::sync() {
     }
 
     title_->setFullText(titleText());
-    const qint64 createdAt = journalInteger(entry_, "createdAt").value_or(0);
+    const qint64 createdAt = entry_.createdAt().value_or(0);
     time_->setText(practiceTime(AppLocalizations::of(this), createdAt));
-    const std::optional<QString> preview = practiceJournalPreview(entry_);
+    const std::optional<QString> preview = entry_.preview();
     preview_->setFullText(preview.value_or(QString()));
     setJournalLabelSheet(preview_, QStringLiteral("color: %1;").arg(muted.name(QColor::HexArgb)));
     preview_->setVisible(preview.has_value());
@@ -222,11 +199,9 @@ void PracticeJournalCard::sync() {
     setJournalLabelSheet(status_, QStringLiteral("color: %1;").arg((isVoid && !pending() ? muted : accent_).name()));
     status_->setVisible(status.has_value());
 
-    learning_->setTarget(journalSeed(entry_), journalItemText(entry_, "itemVersionId"));
+    learning_->setTarget(entry_.seedId(), entry_.itemVersionId());
     learning_->setObjectName(QStringLiteral("practice-learning-entry-") +
-                             (entry_.contains("entryId") && entry_["entryId"].is_string()
-                                  ? json::toQt(entry_["entryId"].get<std::string>())
-                                  : QString()));
+                             entry_.id());
     surface_->setTint(isVoid ? std::nullopt : std::optional<QColor>(accent_));
 }
 

@@ -6,7 +6,7 @@
 //
 // A list that paints its rows lays them out with one card shown another
 // entry after the other (setEntry) and paints the parts it reports.
-#include "core/json/json.h"
+#include "features/practice/domain/practice_entry.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 
 #include <QColor>
@@ -55,11 +55,11 @@ public:
     // The accent both lists give the card (a muted blue).
     static inline const QColor defaultAccent = QColor::fromRgba(0xFF527AA5);
 
-    PracticeJournalCard(Json entry, QColor accent, std::function<void()> onTap, QWidget* parent = nullptr);
+    PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap, QWidget* parent = nullptr);
 
-    const Json& entry() const { return entry_; }
+    const PracticeEntry& entry() const { return entry_; }
     // Shows another entry in the same views.
-    void setEntry(Json entry);
+    void setEntry(PracticeEntry entry);
     // What the card shows, in the view's language.
     QString titleText() const;
     std::optional<QString> statusText() const;
@@ -81,7 +81,7 @@ private:
     void build();
     void sync();
 
-    Json entry_;
+    PracticeEntry entry_;
     QColor accent_;
     PracticeCardSurface* surface_ = nullptr;
     QWidget* texts_ = nullptr;

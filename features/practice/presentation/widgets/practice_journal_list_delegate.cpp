@@ -35,23 +35,23 @@ PracticeJournalListDelegate::PracticeJournalListDelegate(PagedListModel* model, 
       model_(model),
       list_(list),
       open_(std::move(open)),
-      card_(new PracticeJournalCard(Json::object(), accent, {}, list)) {
+      card_(new PracticeJournalCard(PracticeEntry::fromJson(Json::object()), accent, {}, list)) {
     card_->setObjectName(QStringLiteral("practice-journal-measure"));
     card_->hide();
     card_->learningButton()->setFocusPolicy(Qt::NoFocus);
     list_->viewport()->setMouseTracking(true);
 }
 
-const Json* PracticeJournalListDelegate::entryOf(const QModelIndex& index) const {
+const PracticeEntry* PracticeJournalListDelegate::entryOf(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != model_ || model_->kindOf(index.row()) != PagedListModel::RowKind::item) {
         return nullptr;
     }
-    return std::any_cast<Json>(&model_->entryAt(index.row()).item);
+    return std::any_cast<PracticeEntry>(&model_->entryAt(index.row()).item);
 }
 
 const PracticeJournalListDelegate::Laid& PracticeJournalListDelegate::laid(const QModelIndex& index) const {
     const QString& key = model_->entryAt(index.row()).key;
-    const Json& entry = *entryOf(index);
+    const PracticeEntry& entry = *entryOf(index);
     const int width = std::max(0, list_->viewport()->width() - rowPadding.left() - rowPadding.right());
     if (Laid* known = laid_.object(key); known && known->width == width && known->entry == entry) {
         return *known;
@@ -269,7 +269,7 @@ bool PracticeJournalListDelegate::pointerEvent(QEvent* event) {
                 openLearning(pressed);
             } else if (open_) {
                 // A copy: the handler may replace the list's rows.
-                const Json entry = *entryOf(pressed);
+                const PracticeEntry entry = *entryOf(pressed);
                 open_(entry);
             }
             return true;
@@ -297,8 +297,8 @@ bool PracticeJournalListDelegate::eventFilter(QObject* watched, QEvent* event) {
                     key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
                 const bool modified = (key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier)).toInt() != 0;
                 if (activates && !modified && open_) {
-                    if (const Json* entry = entryOf(list_->currentIndex())) {
-                        const Json chosen = *entry;
+                    if (const PracticeEntry* entry = entryOf(list_->currentIndex())) {
+                        const PracticeEntry chosen = *entry;
                         open_(chosen);
                         return true;
                     }

@@ -12,7 +12,6 @@
 // A left click released on the card it was pressed on opens the entry, or the
 // learning page when pressed and released on the book button; Enter or Space
 // opens the current entry; the book button has its tool tip.
-#include "core/json/json.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "features/practice/presentation/widgets/practice_journal_card.h"
 
@@ -29,7 +28,7 @@ namespace verdane {
 class PracticeJournalListDelegate : public PagedListDelegate {
     Q_OBJECT
 public:
-    using Open = std::function<void(const Json& entry)>;
+    using Open = std::function<void(const PracticeEntry& entry)>;
     static constexpr QMargins rowPadding{16, 4, 16, 4};
     static constexpr int buildMargin = 160;  // pixels above and below the viewport whose rows are laid out
 
@@ -54,12 +53,12 @@ protected:
 
 private:
     struct Laid {
-        Json entry;
+        PracticeEntry entry;
         int width = 0;
         PracticeJournalCardParts parts;
     };
 
-    const Json* entryOf(const QModelIndex& index) const;
+    const PracticeEntry* entryOf(const QModelIndex& index) const;
     // The row laid out for its present entry at the list's width.
     const Laid& laid(const QModelIndex& index) const;
     int estimate() const;

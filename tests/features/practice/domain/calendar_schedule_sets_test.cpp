@@ -50,7 +50,7 @@ TEST(CalendarScheduleSetsTest, SlotsGoWhereTheirStateSays) {
         {{"occurrenceId", "o-voidQueued"}, {"status", "VOID"}, {"localPending", true}},
         {{"occurrenceId", "o-recordedElsewhere"}, {"status", "ACTIVE"}},
     };
-    const CalendarScheduleSets sets = calendarScheduleSets(calendar, entries, {}, kNow);
+    const CalendarScheduleSets sets = calendarScheduleSets(calendar, practiceEntries(entries), {}, kNow);
     EXPECT_EQ(ids(sets.missed), (std::vector<std::string>{"marked", "late"}));
     ASSERT_TRUE(sets.current.has_value());
     EXPECT_EQ(sets.current->id(), QStringLiteral("current"));
@@ -76,7 +76,8 @@ TEST(CalendarScheduleSetsTest, MissedPagesJoinOnceAndRecordedSlotsAreCapped) {
     const Json page2{{"content",
                       {slot("m2", kNow - 8'000'000, "MISSED"), slot("m3", kNow - 7'900'000, "COMPLETED"),
                        slot("m4", kNow - 7'800'000, "MISSED", {{"completedEntryId", "e"}})}}};
-    const CalendarScheduleSets sets = calendarScheduleSets(calendarOf(Json::array()), {}, {page1, page2}, kNow);
+    const CalendarScheduleSets sets = calendarScheduleSets(calendarOf(Json::array()), {},
+                                                           {PracticeMissedPage::fromJson(page1), PracticeMissedPage::fromJson(page2)}, kNow);
     EXPECT_EQ(ids(sets.missed), (std::vector<std::string>{"m2", "m1"}));
 
     Json many = Json::array();

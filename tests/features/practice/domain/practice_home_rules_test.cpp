@@ -219,10 +219,10 @@ TEST(DerivePracticeHomeTest, AKeptJournalDerivesTheSameHomeAsItsEntries) {
                       entry("undated", "STANDARD", std::nullopt),
                       entry("voided", "STANDARD", 8, {{"localPending", true}, {"occurrenceId", "o14"}, {"status", "VOID"}}),
                       entry("newest", "STANDARD", 12)};
-    const auto entryIds = [](const std::vector<Json>& entries) {
+    const auto entryIds = [](const std::vector<PracticeEntry>& entries) {
         QStringList out;
-        for (const Json& e : entries) {
-            out << QString::fromStdString(e["entryId"].get<std::string>());
+        for (const PracticeEntry& e : entries) {
+            out << QString::fromStdString(e.json()["entryId"].get<std::string>());
         }
         return out;
     };

@@ -162,7 +162,7 @@ TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
         ASSERT_TRUE(painted.has_value());
         EXPECT_EQ(page->list()->visualRect(row).height(), painted->size.height() + 8);
 
-        auto* shown = new PracticeJournalCard(entries[id], practiceHomeBlue, [] {});
+        auto* shown = new PracticeJournalCard(PracticeEntry::fromJson(entries[id]), practiceHomeBlue, [] {});
         place(shown, 0);
         shown->setFixedWidth(painted->size.width());
         viewsSettled();
@@ -267,8 +267,8 @@ TEST_F(PracticeHomeJournalTest, AChangeOfReadsBuildsTheCardsAgainOnlyWhenWhatThe
     auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
     const auto journalIds = [&] {
         QStringList ids;
-        for (const Json& entry : sliver->journalEntries()) {
-            ids << QString::fromStdString(entry["entryId"].get<std::string>());
+        for (const PracticeEntry& entry : sliver->journalEntries()) {
+            ids << QString::fromStdString(entry.json()["entryId"].get<std::string>());
         }
         return ids;
     };

@@ -36,7 +36,7 @@ protected:
     PracticeJournalCard* show(Json entry, QLocale locale = QLocale(QLocale::Chinese, QLocale::China)) {
         window_ = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{480, 200});
         window_->widget.setLocale(locale);
-        auto* card = new PracticeJournalCard(std::move(entry), PracticeJournalCard::defaultAccent,
+        auto* card = new PracticeJournalCard(PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent,
                                              [this] { ++taps_; }, &window_->widget);
         card->resize(460, 160);
         card->show();
