@@ -47,7 +47,7 @@ void coursePagesWiring(ContainerWiring& wiring) {
         })));
     wiring.addOverride(courseCheckinTileHookProvider.overrideWithValue(std::make_shared<CourseCheckinTileHook>(
         [](ProviderContainer&, const CourseCheckin& definition) -> QWidget* {
-            return new CourseCheckinTile(definition.json());
+            return new CourseCheckinTile(TavixCheckin::fromJson(definition.json()));
         })));
     // A finished check-in refreshes the course views it changes.
     wiring.addOverride(checkinSubmissionRefreshProvider.overrideWith([](Ref& ref) {

@@ -25,16 +25,14 @@ CheckinAdvicePoll::CheckinAdvicePoll(std::shared_ptr<CheckinSessionRepository> r
 CheckinAdvicePoll::~CheckinAdvicePoll() = default;
 
 bool CheckinAdvicePoll::adviceNewlyFinished(const std::optional<CheckinSession>& before, const CheckinSession& after) {
-    for (const Json& advice : after.advices()) {
-        const Json status = advice.value("status", Json());
-        if (status != Json("SUCCEEDED") && status != Json("FAILED")) {
+    for (const CheckinAdvice& advice : after.advices()) {
+        if (!advice.finished()) {
             continue;
         }
         bool known = false;
         if (before) {
-            for (const Json& old : before->advices()) {
-                known = known || (old.value("adviceId", Json()) == advice.value("adviceId", Json()) &&
-                                  old.value("status", Json()) == status);
+            for (const CheckinAdvice& old : before->advices()) {
+                known = known || (old.sameAdvice(advice) && old.status() == advice.status());
             }
         }
         if (!known) {

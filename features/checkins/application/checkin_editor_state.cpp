@@ -32,10 +32,8 @@ bool CheckinEditorState::hasAdviceResult() const {
     if (!session) {
         return false;
     }
-    for (const Json& advice : session->advices()) {
-        const Json content = advice.value("content", Json());
-        if (advice.value("status", Json()) == Json("SUCCEEDED") && content.is_string() &&
-            !json::toQt(content.get<std::string>()).trimmed().isEmpty()) {
+    for (const CheckinAdvice& advice : session->advices()) {
+        if (advice.hasResult()) {
             return true;
         }
     }

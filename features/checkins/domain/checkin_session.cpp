@@ -123,12 +123,16 @@ qint64 CheckinSession::pendingRounds() const { return integerField(*json_, "pend
 qint64 CheckinSession::remainingRounds() const { return integerField(*json_, "remainingAdviceRounds"); }
 qint64 CheckinSession::maxRounds() const { return integerField(*json_, "maxAdviceRounds"); }
 
-std::vector<Json> CheckinSession::advices() const {
+std::vector<CheckinAdvice> CheckinSession::advices() const {
     const auto found = json_->find("advices");
     if (found == json_->end() || found->is_null()) {
         return {};
     }
-    return objectsOf(typedField(*json_, "advices", SessionKind::array));
+    std::vector<CheckinAdvice> advices;
+    for (const Json& each : typedField(*json_, "advices", SessionKind::array)) {
+        advices.push_back(CheckinAdvice::fromJson(each));
+    }
+    return advices;
 }
 
 std::optional<TavixCheckinRecord> CheckinSession::finalRecord() const {

@@ -5,6 +5,7 @@
 // the service's object: each getter reads its key when asked and throws
 // TypeError when the key is missing or holds another kind of value.
 #include "core/json/json.h"
+#include "features/checkins/domain/checkin_advice.h"
 #include "features/tavix/domain/entities/tavix_entities.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ public:
     qint64 remainingRounds() const;
     qint64 maxRounds() const;
     // Every advice object, in the service's order; none when the key is absent.
-    std::vector<Json> advices() const;
+    std::vector<CheckinAdvice> advices() const;
     std::optional<TavixCheckinRecord> finalRecord() const;
     std::optional<QString> finalRecordId() const;
 

@@ -33,7 +33,7 @@ CourseAssignmentController::~CourseAssignmentController() = default;
 
 QString CourseAssignmentController::key() const { return assignmentKey(courseId_, assignmentId_, state().term); }
 
-QCoro::Task<Json> CourseAssignmentController::readHistory(bool allTerms) {
+QCoro::Task<std::vector<CourseSubmission>> CourseAssignmentController::readHistory(bool allTerms) {
     if (allTerms) {
         return repository_->submissions(courseId_, assignmentId_);
     }
@@ -47,13 +47,13 @@ QCoro::Task<> CourseAssignmentController::load() {
     update([](CourseAssignmentState& s) { s.loading = true; });
     try {
         auto reading = repository->termAssignment(courseId_, stageId_, state().term, assignmentId_);
-        const Json assignment = co_await std::move(reading);
+        const CourseTermAssignment assignment = co_await std::move(reading);
         if (!self) {
             co_return;
         }
         self->update([&](CourseAssignmentState& s) { s.assignment = assignment; });
         auto history = self->readHistory(self->state().allTerms);
-        const Json submissions = co_await std::move(history);
+        const std::vector<CourseSubmission> submissions = co_await std::move(history);
         auto journal = repository->pendingSubmission(documentKey);
         const std::optional<Json> record = co_await std::move(journal);
         auto drafting = repository->draft(documentKey);
@@ -76,7 +76,7 @@ QCoro::Task<> CourseAssignmentController::load() {
                 }
             }
             s.revisionConfirmed = s.pending || !draft ||
-                                  draft->value("revision", Json()) == assignment.value("revision", Json());
+                                  draft->value("revision", Json()) == assignment.revision();
             s.answers = s.pending ? s.pending->value("answers", Json::object())
                                   : (draft ? draft->value("answers", Json::object()) : Json::object());
             s.error = nullptr;
@@ -106,12 +106,13 @@ QCoro::Task<> CourseAssignmentController::saveDraft() {
     if (s.pending || !s.assignment) {
         co_return;
     }
-    const Json schema = s.assignment->value("formSchema", Json());
+    // The draft keeps the member as it came, null when the assignment has none.
+    const Json schema = s.assignment->json().value("formSchema", Json());
     if (!TavixFormSchema::fromJson(schema).isUsable()) {
         co_return;
     }
     auto saving = repository_->saveDraft(
-        key(), Json{{"revision", s.assignment->value("revision", Json())}, {"answers", s.answers}, {"formSchema", schema}});
+        key(), Json{{"revision", s.assignment->revision()}, {"answers", s.answers}, {"formSchema", schema}});
     co_await std::move(saving);
 }
 
@@ -157,13 +158,13 @@ QCoro::Task<std::optional<QString>> CourseAssignmentController::submit(Json answ
     const std::shared_ptr<CoursesRepository> repository = repository_;
     const qint64 term = state().term;
     if (!state().pending) {
-        const Json& assignment = *state().assignment;
+        const CourseTermAssignment assignment = *state().assignment;
         update([&](CourseAssignmentState& s) {
             s.pending = Json{{"requestId", json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces))},
                              {"termId", term},
-                             {"assignmentRevision", assignment.value("revision", Json())},
+                             {"assignmentRevision", assignment.revision()},
                              {"answers", answers}};
-            s.pendingSchema = assignment.value("formSchema", Json::object());
+            s.pendingSchema = assignment.formSchema();
         });
     }
     const Json body = *state().pending;
@@ -250,7 +251,7 @@ QCoro::Task<> CourseAssignmentController::toggleHistory(bool allTerms) {
     update([](CourseAssignmentState& s) { s.historyLoading = true; });
     try {
         auto reading = readHistory(allTerms);
-        const Json submissions = co_await std::move(reading);
+        const std::vector<CourseSubmission> submissions = co_await std::move(reading);
         if (self) {
             self->update([&](CourseAssignmentState& s) {
                 s.submissions = submissions;

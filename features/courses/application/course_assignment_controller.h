@@ -5,6 +5,7 @@
 // attempt; everything else runs here.
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
+#include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,11 +21,11 @@ class CoursesRepository;
 
 struct CourseAssignmentState {
     qint64 term = 0;
-    std::optional<Json> assignment;
+    std::optional<CourseTermAssignment> assignment;
     std::optional<Json> pending;  // the journaled request body
     std::optional<Json> pendingSchema;
     bool revisionConfirmed = true;
-    Json submissions = Json::array();
+    std::vector<CourseSubmission> submissions;
     Json answers = Json::object();
     bool submitting = false;
     bool loading = true;
@@ -72,7 +73,7 @@ public:
     QCoro::Task<> refresh();
 
 private:
-    QCoro::Task<Json> readHistory(bool allTerms);
+    QCoro::Task<std::vector<CourseSubmission>> readHistory(bool allTerms);
 
     std::shared_ptr<CoursesRepository> repository_;
     qint64 courseId_;

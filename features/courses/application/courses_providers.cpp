@@ -161,8 +161,7 @@ const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> course
 QCoro::Task<std::vector<CourseSubmission>> readCourseTermHistory(std::shared_ptr<CoursesRepository> repository,
                                                                   qint64 courseId, qint64 stageId, qint64 termId) {
     auto reading = repository->termSubmissions(courseId, stageId, termId);
-    const Json items = co_await std::move(reading);
-    co_return courseEntities<CourseSubmission>(items);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<CourseCreditLogPage> readCreditLogPage(std::shared_ptr<CoursesRepository> repository, int page) {

@@ -106,6 +106,67 @@ QString CourseTermAssignment::maxSubmissionsText() const {
     return courseNumberText(most.is_null() ? Json(1) : most);
 }
 
+QString CourseTermAssignment::description() const { return entityText(json_, "description"); }
+const Json& CourseTermAssignment::revision() const { return entityMember(json_, "revision"); }
+Json CourseTermAssignment::formSchema() const { return json_.value("formSchema", Json::object()); }
+std::vector<CourseAssignmentTerm> CourseTermAssignment::terms() const {
+    std::vector<CourseAssignmentTerm> out;
+    const Json& contexts = entityMember(json_, "termContexts");
+    if (contexts.is_array()) {
+        for (const Json& context : contexts) {
+            if (context.is_object()) {
+                out.push_back(CourseAssignmentTerm::fromJson(context));
+            }
+        }
+    }
+    return out;
+}
+std::optional<CourseAssignmentTerm> CourseTermAssignment::term(qint64 termId) const {
+    for (const CourseAssignmentTerm& context : terms()) {
+        if (context.id() == termId) {
+            return context;
+        }
+    }
+    return std::nullopt;
+}
+
+CourseResubmission CourseResubmission::fromJson(const Json& value) {
+    return CourseResubmission(value.is_object() ? value : Json::object());
+}
+std::optional<QString> CourseResubmission::sourceSubmissionId() const {
+    const Json& source = entityMember(json_, "sourceSubmissionId");
+    return source.is_string() ? std::optional(json::toQt(source.get<std::string>())) : std::nullopt;
+}
+const Json& CourseResubmission::effectiveDeadlineAt() const { return entityMember(json_, "effectiveDeadlineAt"); }
+
+namespace {
+QString assignmentCountText(const Json& context, const char* key) {
+    const Json& value = entityMember(context, key);
+    return courseNumberText(value.is_number() ? value : Json(0));
+}
+}  // namespace
+
+CourseAssignmentTerm CourseAssignmentTerm::fromJson(const Json& value) { return CourseAssignmentTerm(objectJson(value)); }
+qint64 CourseAssignmentTerm::id() const { return entityId(json_, "termId"); }
+QString CourseAssignmentTerm::name() const { return entityText(json_, "termName"); }
+const Json& CourseAssignmentTerm::openAt() const { return entityMember(json_, "openAt"); }
+const Json& CourseAssignmentTerm::closeAt() const { return entityMember(json_, "closeAt"); }
+QString CourseAssignmentTerm::attemptCountText() const { return assignmentCountText(json_, "attemptCount"); }
+QString CourseAssignmentTerm::usedSubmissionCountText() const { return assignmentCountText(json_, "usedSubmissionCount"); }
+QString CourseAssignmentTerm::remainingSubmissionsText() const { return assignmentCountText(json_, "remainingSubmissions"); }
+bool CourseAssignmentTerm::canSubmit() const { return entityTrue(json_, "canSubmit"); }
+QString CourseAssignmentTerm::submitMessage() const { return entityText(json_, "submitMessage"); }
+std::vector<CourseResubmission> CourseAssignmentTerm::resubmissions() const {
+    std::vector<CourseResubmission> out;
+    const Json& list = entityMember(json_, "resubmissionOpportunities");
+    if (list.is_array()) {
+        for (const Json& each : list) {
+            out.push_back(CourseResubmission::fromJson(each));
+        }
+    }
+    return out;
+}
+
 CourseTermOverview CourseTermOverview::fromJson(const Json& value) {
     Json object = objectJson(value);
     objectJson(entityMember(object, "term"));

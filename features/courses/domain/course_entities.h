@@ -96,6 +96,49 @@ private:
     Json json_;
 };
 
+// A resubmission a returned submission opens in a term.
+class CourseResubmission {
+public:
+    // What is not an object reads as one without members.
+    static CourseResubmission fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    // A text id only.
+    std::optional<QString> sourceSubmissionId() const;
+    // As the service wrote it, for the course time format.
+    const Json& effectiveDeadlineAt() const;
+
+private:
+    explicit CourseResubmission(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
+// One term of an assignment as its working page reads it: the window, the
+// allowance used and left, and whether a new attempt may be made.
+class CourseAssignmentTerm {
+public:
+    static CourseAssignmentTerm fromJson(const Json& value);
+
+    const Json& json() const { return json_; }
+    qint64 id() const;
+    QString name() const;
+    // As the service wrote them, for the course time format.
+    const Json& openAt() const;
+    const Json& closeAt() const;
+    // Counts as written, 0 when the service gave none.
+    QString attemptCountText() const;
+    QString usedSubmissionCountText() const;
+    QString remainingSubmissionsText() const;
+    bool canSubmit() const;
+    QString submitMessage() const;
+    // Empty when "resubmissionOpportunities" is not a list.
+    std::vector<CourseResubmission> resubmissions() const;
+
+private:
+    explicit CourseAssignmentTerm(Json json) : json_(std::move(json)) {}
+    Json json_;
+};
+
 // One assignment of a term's overview.
 class CourseTermAssignment {
 public:
@@ -104,6 +147,14 @@ public:
     const Json& json() const { return json_; }
     qint64 id() const;
     QString name() const;
+    QString description() const;
+    // The revision as the service wrote it: drafts and requests carry it back unchanged.
+    const Json& revision() const;
+    // The "formSchema" as written, an empty object when the member is missing.
+    Json formSchema() const;
+    // The objects of "termContexts", and the one of `termId` when it is there.
+    std::vector<CourseAssignmentTerm> terms() const;
+    std::optional<CourseAssignmentTerm> term(qint64 termId) const;
     // The full marks as the service wrote them, "—" for none.
     QString maxCreditsText() const;
     // The active submissions allowed per term; 1 when the service gave none.

@@ -342,12 +342,14 @@ QCoro::Task<CourseSubmission> CoursesRepository::submission(qint64 courseId, QSt
     co_return CourseSubmission::fromJson(data);
 }
 
-QCoro::Task<Json> CoursesRepository::submissions(qint64 courseId, qint64 assignmentId) const {
-    return allPages(coursePath(courseId) + QStringLiteral("/assignments/%1/submissions").arg(assignmentId),
-                    QStringLiteral("submissionId"));
+QCoro::Task<std::vector<CourseSubmission>> CoursesRepository::submissions(qint64 courseId, qint64 assignmentId) const {
+    auto reading = allPages(coursePath(courseId) + QStringLiteral("/assignments/%1/submissions").arg(assignmentId),
+                            QStringLiteral("submissionId"));
+    const Json items = co_await std::move(reading);
+    co_return courseEntities<CourseSubmission>(items);
 }
 
-QCoro::Task<Json> CoursesRepository::termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
+QCoro::Task<std::vector<CourseSubmission>> CoursesRepository::termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
                                                      std::optional<qint64> assignmentId) const {
     Json query = Json::object();
     if (assignmentId) {
@@ -362,10 +364,10 @@ QCoro::Task<Json> CoursesRepository::termSubmissions(qint64 courseId, qint64 sta
             throw UserApiException(QStringLiteral("提交历史期次信息不一致，请刷新重试"));
         }
     }
-    co_return items;
+    co_return courseEntities<CourseSubmission>(items);
 }
 
-QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stageId, qint64 termId,
+QCoro::Task<CourseTermAssignment> CoursesRepository::termAssignment(qint64 courseId, qint64 stageId, qint64 termId,
                                                     qint64 assignmentId) const {
     auto reading = termOverview(courseId, stageId, termId);
     const CourseTermOverview read = co_await std::move(reading);
@@ -379,7 +381,7 @@ QCoro::Task<Json> CoursesRepository::termAssignment(qint64 courseId, qint64 stag
             !sameId(item.value("currentTermId", Json()), termId)) {
             throw UserApiException(QStringLiteral("作业期次信息不一致，请刷新重试"));
         }
-        co_return item;
+        co_return CourseTermAssignment::fromJson(item);
     }
     throw UserApiException(QStringLiteral("本期没有可读取的这份作业"));
 }

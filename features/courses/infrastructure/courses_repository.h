@@ -45,10 +45,10 @@ public:
     // The assignment as the course's credit rows name it.
     QCoro::Task<CourseCreditAssignment> assignment(qint64 courseId, qint64 assignmentId) const;
     QCoro::Task<CourseSubmission> submission(qint64 courseId, QString submissionId) const;
-    QCoro::Task<Json> submissions(qint64 courseId, qint64 assignmentId) const;
-    QCoro::Task<Json> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
+    QCoro::Task<std::vector<CourseSubmission>> submissions(qint64 courseId, qint64 assignmentId) const;
+    QCoro::Task<std::vector<CourseSubmission>> termSubmissions(qint64 courseId, qint64 stageId, qint64 termId,
                                       std::optional<qint64> assignmentId = std::nullopt) const;
-    QCoro::Task<Json> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
+    QCoro::Task<CourseTermAssignment> termAssignment(qint64 courseId, qint64 stageId, qint64 termId, qint64 assignmentId) const;
     QCoro::Task<CourseComparison> comparison(qint64 courseId, QString left, QString right) const;
     // One page (from 1) of the credit ledger, read afresh; the page is the
     // last unless the service's "last" is exactly false.

@@ -535,7 +535,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
         block->setObjectName(QStringLiteral("checkin-advice-block"));
         auto* cards = new QVBoxLayout(block);
         cards->setContentsMargins(0, 0, 0, 0);
-        const std::vector<Json> advices = s.session->advices();
+        const std::vector<CheckinAdvice> advices = s.session->advices();
         for (auto it = advices.rbegin(); it != advices.rend(); ++it) {
             cards->addWidget(adviceCard(*it));
         }
@@ -613,9 +613,9 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
     }
 }
 
-QWidget* CheckinEditorPage::adviceCard(const Json& advice) {
-    const QString status = json::toQt(advice.value("status", std::string()));
-    const Json content = advice.value("content", Json());
+QWidget* CheckinEditorPage::adviceCard(const CheckinAdvice& advice) {
+    const QString status = advice.status();
+    const std::optional<QString> content = advice.content();
     const AppLocalizations texts = AppLocalizations::of(this);
     QString label = appFeatureText(this, QStringLiteral("建议已排队"));
     if (status == QStringLiteral("SUCCEEDED")) {
@@ -630,24 +630,24 @@ QWidget* CheckinEditorPage::adviceCard(const Json& advice) {
     row->setContentsMargins(0, 0, 0, 0);
     const AiGeneratedNotice::ReadAloudButtonFactory factory = *container_.read(aiReadAloudButtonFactoryProvider);
     if (factory) {
-        const QString text = status == QStringLiteral("SUCCEEDED") && content.is_string() ? json::toQt(content.get<std::string>()) : QString();
+        const QString text = status == QStringLiteral("SUCCEEDED") && content ? *content : QString();
         if (QWidget* button = factory(AiReadAloudRequest{.text = text,
                                                          .disabled = status == QStringLiteral("PENDING") || status == QStringLiteral("RUNNING")})) {
             row->addWidget(button);
         }
     }
     row->addWidget(checkinAdviceIcon(container_, checkinId_, 22));
-    const QString charged = json::toQt(advice.value("chargedAmount", std::string("0.00")));
+    const QString charged = advice.chargedAmount();
     row->addWidget(checkinSectionLabel(label + QStringLiteral(" · ") + appFeatureText(this, QStringLiteral("本次扣费")) +
                                            u' ' + charged + u' ' + appFeatureText(this, QStringLiteral("点")),
                                        true),
                    1);
     auto* body = column({header});
-    if (content.is_string()) {
-        body->layout()->addWidget(new PrivateMessageContent(json::toQt(content.get<std::string>()), {}));
+    if (content) {
+        body->layout()->addWidget(new PrivateMessageContent(*content, {}));
     }
-    if (advice.value("errorMessage", Json()).is_string()) {
-        body->layout()->addWidget(wrapped(featureError(texts, json::toQt(advice["errorMessage"].get<std::string>()))));
+    if (const std::optional<QString> error = advice.errorMessage()) {
+        body->layout()->addWidget(wrapped(featureError(texts, *error)));
     }
     QFrame* card = editorCard("checkin-advice-card", body, AppTheme::of(this)->scheme.primaryContainer);
     card->setStyleSheet(card->styleSheet() +
@@ -701,7 +701,7 @@ QWidget* CheckinEditorPage::revisionHistory() {
     auto* cardLayout = new QVBoxLayout(cards);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     const std::vector<Json> revisions = s.session->revisions();
-    const std::vector<Json> advices = s.session->advices();
+    const std::vector<CheckinAdvice> advices = s.session->advices();
     for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
         const qint64 number = it->value("revisionNo", qint64(0));
         const Json answers = checkinRevisionAnswers(*it);
@@ -719,8 +719,8 @@ QWidget* CheckinEditorPage::revisionHistory() {
         auto* detailLayout = new QVBoxLayout(details);
         detailLayout->setContentsMargins(0, 0, 0, 0);
         detailLayout->addWidget(new TavixAnswerList(s.session->schema(), answers));
-        for (const Json& advice : advices) {
-            if (advice.value("revisionNo", qint64(-1)) == number) {
+        for (const CheckinAdvice& advice : advices) {
+            if (advice.revisionNo() == number) {
                 detailLayout->addWidget(adviceCard(advice));
             }
         }

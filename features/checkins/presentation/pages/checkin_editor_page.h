@@ -5,7 +5,6 @@
 // session is finalized, the record page in its place. One controller per
 // (account, check-in): another account signed in starts a fresh one.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
 #include <QCoroTask>
@@ -17,6 +16,7 @@
 
 namespace verdane {
 
+class CheckinAdvice;
 class CheckinEditorController;
 class CheckinPageFrame;
 class CheckinSectionHeader;
@@ -51,7 +51,7 @@ private:
     QWidget* conflictCard();
     QWidget* closedSection();
     QWidget* revisionHistory();
-    QWidget* adviceCard(const Json& advice);
+    QWidget* adviceCard(const CheckinAdvice& advice);
     void addFormSection(QVBoxLayout* column);
     void keepOpenState(CheckinSectionHeader* header, QWidget* body, const QString& key, bool openAtFirst);
 

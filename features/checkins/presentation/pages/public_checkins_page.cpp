@@ -47,7 +47,7 @@ void PublicCheckinsPage::render() {
             int shown = 0;
             for (const Json& checkin : checkins) {
                 if (checkin.value("scope", Json()) == Json("GLOBAL")) {
-                    column->addWidget(new CourseCheckinTile(checkin, {}, this));
+                    column->addWidget(new CourseCheckinTile(TavixCheckin::fromJson(checkin), {}, this));
                     ++shown;
                 }
             }

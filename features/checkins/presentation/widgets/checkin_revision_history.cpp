@@ -97,7 +97,7 @@ void CheckinRevisionHistory::render() {
     const CheckinSession& session = value->value();
     const AppLocalizations texts = AppLocalizations::of(this);
     const std::vector<Json> revisions = session.revisions();
-    const std::vector<Json> advices = session.advices();
+    const std::vector<CheckinAdvice> advices = session.advices();
     for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
         const qint64 number = it->value("revisionNo", qint64(0));
         auto* entry = new QFrame;
@@ -112,8 +112,8 @@ void CheckinRevisionHistory::render() {
         auto* contentLayout = new QVBoxLayout(content);
         contentLayout->setContentsMargins(0, 0, 0, 0);
         contentLayout->addWidget(new TavixAnswerList(session.schema(), checkinRevisionAnswers(*it)));
-        for (const Json& advice : advices) {
-            if (advice.value("revisionNo", qint64(-1)) != number) {
+        for (const CheckinAdvice& advice : advices) {
+            if (advice.revisionNo() != number) {
                 continue;
             }
             auto* divider = new QFrame;
@@ -123,10 +123,9 @@ void CheckinRevisionHistory::render() {
             row->addWidget(checkinAdviceIcon(container_, checkinId_, 20));
             row->addWidget(checkinSectionLabel(appInlineText(this, "填写建议", "填寫建議", "Writing advice"), true), 1);
             contentLayout->addLayout(row);
-            const Json text = advice.value("content", Json());
-            if (text.is_string()) {
-                contentLayout->addWidget(new PrivateMessageContent(json::toQt(text.get<std::string>()), {}));
-            } else if (advice.value("status", Json()) == Json("FAILED")) {
+            if (const std::optional<QString> text = advice.content()) {
+                contentLayout->addWidget(new PrivateMessageContent(*text, {}));
+            } else if (advice.status() == QLatin1String("FAILED")) {
                 contentLayout->addWidget(checkinSectionLabel(
                     appInlineText(this, "此次建议未生成成功", "此次建議未產生成功", "This advice could not be generated")));
             } else {

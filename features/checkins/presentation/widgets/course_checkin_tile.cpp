@@ -40,11 +40,11 @@ private:
 
 }  // namespace
 
-CourseCheckinTile::CourseCheckinTile(Json definition, std::function<QString(const QDateTime&)> formatTime, QWidget* parent)
+CourseCheckinTile::CourseCheckinTile(TavixCheckin definition, std::function<QString(const QDateTime&)> formatTime, QWidget* parent)
     : QWidget(parent), definition_(std::move(definition)) {
     setObjectName(QStringLiteral("course-checkin-tile"));
     setCursor(Qt::PointingHandCursor);
-    const TavixCheckin checkin = TavixCheckin::fromJson(definition_);
+    const TavixCheckin& checkin = definition_;
     const AppLocalizations texts = AppLocalizations::of(this);
     if (!formatTime) {
         formatTime = [texts](const QDateTime& time) { return formatLocalizedDateTime(texts, time); };
@@ -91,7 +91,7 @@ void CourseCheckinTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         if (RouterView* view = RouterView::of(this)) {
             view->router().push(QStringLiteral("/practice/checkins/") +
-                                QString::number(TavixCheckin::fromJson(definition_).checkinId));
+                                QString::number(definition_.checkinId));
         }
     }
     QWidget::mouseReleaseEvent(event);

@@ -3,7 +3,7 @@
 // configured icon, its name, its scope and what is left of the period, why it
 // takes no submission now, its opening and closing times, and a chevron.
 // A tap opens the check-in's editor.
-#include "core/json/json.h"
+#include "features/tavix/domain/entities/tavix_entities.h"
 
 #include <QWidget>
 
@@ -15,9 +15,9 @@ class CourseCheckinTile : public QWidget {
     Q_OBJECT
 public:
     // `formatTime` writes the opening and closing times; by default the local date and time.
-    explicit CourseCheckinTile(Json definition, std::function<QString(const QDateTime&)> formatTime = {},
+    explicit CourseCheckinTile(TavixCheckin definition, std::function<QString(const QDateTime&)> formatTime = {},
                                QWidget* parent = nullptr);
-    const Json& definition() const { return definition_; }
+    const TavixCheckin& definition() const { return definition_; }
     // The subtitle lines as shown.
     QStringList subtitleLines() const { return lines_; }
 
@@ -26,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Json definition_;
+    TavixCheckin definition_;
     QStringList lines_;
 };
 

@@ -45,18 +45,6 @@
 namespace verdane {
 namespace {
 
-// A state item's text member, empty when it is none.
-QString courseItemText(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_string() ? json::toQt(it->get<std::string>()) : QString();
-}
-
-// A state item's integer member, 0 when it is none.
-qint64 courseIdOf(const Json& item, const char* key) {
-    const auto it = item.is_object() ? item.find(key) : item.end();
-    return it != item.end() && it->is_number() ? it->get<qint64>() : 0;
-}
-
 std::shared_ptr<CourseAssignmentController> assignmentControllerFor(ProviderContainer& container, qint64 courseId,
                                                                     qint64 stageId, qint64 assignmentId, qint64 termId) {
     const std::shared_ptr<CoursesRepository> repository = container.read(coursesRepositoryProvider);
@@ -64,21 +52,13 @@ std::shared_ptr<CourseAssignmentController> assignmentControllerFor(ProviderCont
                       : nullptr;
 }
 
-Json assignmentTermContext(const Json& assignment, qint64 term) {
-    const Json contexts = assignment.value("termContexts", Json::array());
-    if (contexts.is_array()) {
-        for (const Json& context : contexts) {
-            if (courseIdOf(context, "termId") == term) {
-                return context;
-            }
-        }
+// What the history shows, for telling a new read from the one drawn.
+QString submissionsSignature(const std::vector<CourseSubmission>& submissions) {
+    Json list = Json::array();
+    for (const CourseSubmission& entry : submissions) {
+        list.push_back(entry.json());
     }
-    return Json::object();
-}
-
-QString assignmentCount(const Json& context, const char* key) {
-    const Json value = context.value(key, Json(0));
-    return courseNumberText(value.is_number() ? value : Json(0));
+    return json::toQt(list.dump());
 }
 
 }  // namespace
@@ -127,12 +107,12 @@ void CourseAssignmentPage::render() {
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                   .arg(s.loading)
                                   .arg(s.error ? errorText(s.error) : s.errorMessage.value_or(QString()))
-                                  .arg(s.assignment ? json::toQt(s.assignment->dump()) : QString())
+                                  .arg(s.assignment ? json::toQt(s.assignment->json().dump()) : QString())
                                   .arg(s.pending.has_value())
                                   .arg(s.revisionConfirmed)
                                   .arg(s.submitting)
                                   .arg(s.rejectedCode.value_or(QString()))
-                                  .arg(json::toQt(s.submissions.dump()) + QString::number(s.allTerms) +
+                                  .arg(submissionsSignature(s.submissions) + QString::number(s.allTerms) +
                                        QString::number(s.historyLoading))
                                   .arg(s.formGeneration);
     if (signature == shownSignature_) {
@@ -151,7 +131,7 @@ void CourseAssignmentPage::render() {
     if (s.assignment) {
         if (auto* bar = findChild<AppRefreshAppBar*>()) {
             if (auto* title = bar->findChild<QLabel*>()) {
-                title->setText(courseItemText(*s.assignment, "assignmentName"));
+                title->setText(s.assignment->name());
             }
         }
     }
@@ -172,35 +152,37 @@ void CourseAssignmentPage::render() {
         column->addStretch(1);
         return;
     }
-    const Json& assignment = *s.assignment;
+    const CourseTermAssignment& assignment = *s.assignment;
     const AppLocalizations& texts = AppLocalizations::of(this);
-    if (const QString description = courseItemText(assignment, "description"); !description.isEmpty()) {
+    if (const QString description = assignment.description(); !description.isEmpty()) {
         auto* markdown = new PracticeMarkdown(description);
         markdown->setObjectName(QStringLiteral("course-assignment-description"));
         column->addWidget(markdown);
     }
-    const Json most = assignment.value("maxSubmissions", Json());
     column->addWidget(courseLine(featureMessage(texts, QStringLiteral("满分 {p0} · 每期提交上限 {p1} 次"),
-                                                {MessageArgument(courseNumberText(assignment.value("maxCredits", Json()))),
-                                                 MessageArgument(courseNumberText(most.is_number() ? most : Json(1)))}),
+                                                {MessageArgument(assignment.maxCreditsText()),
+                                                 MessageArgument(assignment.maxSubmissionsText())}),
                                  QStringLiteral("course-assignment-limits")));
-    const Json context = assignmentTermContext(assignment, s.term);
-    if (!context.empty()) {
+    const std::optional<CourseAssignmentTerm> context = assignment.term(s.term);
+    if (context) {
         column->addWidget(termField(assignment));
     }
+    const Json none;
     column->addWidget(courseLine(featureMessage(texts, QStringLiteral("开放：{p0}\n截止：{p1}"),
-                                                {MessageArgument(formatCourseTime(texts, context.value("openAt", Json()))),
-                                                 MessageArgument(formatCourseTime(texts, context.value("closeAt", Json())))}),
+                                                {MessageArgument(formatCourseTime(texts, context ? context->openAt() : none)),
+                                                 MessageArgument(formatCourseTime(texts, context ? context->closeAt() : none))}),
                                  QStringLiteral("course-assignment-window")));
     column->addWidget(courseLine(featureMessage(texts, QStringLiteral("已尝试 {p0} 次 · 占用额度 {p1} 次 · 主动额度剩余 {p2} 次"),
-                                                {MessageArgument(assignmentCount(context, "attemptCount")),
-                                                 MessageArgument(assignmentCount(context, "usedSubmissionCount")),
-                                                 MessageArgument(assignmentCount(context, "remainingSubmissions"))}),
+                                                {MessageArgument(context ? context->attemptCountText() : QStringLiteral("0")),
+                                                 MessageArgument(context ? context->usedSubmissionCountText() : QStringLiteral("0")),
+                                                 MessageArgument(context ? context->remainingSubmissionsText() : QStringLiteral("0"))}),
                                  QStringLiteral("course-assignment-counts")));
-    addResubmissions(column, context);
-    const bool canSubmit = context.value("canSubmit", Json()) == true;
+    if (context) {
+        addResubmissions(column, *context);
+    }
+    const bool canSubmit = context && context->canSubmit();
     if (!canSubmit) {
-        const QString message = courseItemText(context, "submitMessage");
+        const QString message = context ? context->submitMessage() : QString();
         column->addWidget(courseLine(message.isEmpty() ? appFeatureText(this, QStringLiteral("当前不能创建新的提交，历史仍可查看"))
                                                        : message,
                                      QStringLiteral("course-assignment-closed")));
@@ -228,7 +210,7 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
         });
         column->addWidget(confirm);
     }
-    const Json schema = s.pendingSchema.value_or(s.assignment->value("formSchema", Json::object()));
+    const Json schema = s.pendingSchema.value_or(s.assignment->formSchema());
     form_ = new TavixDynamicForm(TavixFormSchema::fromJson(schema), s.answers,
                                  {.enabled = !s.submitting && !s.pending,
                                   .onChanged = [this](const Json& answers) { controller_->changed(answers); },
@@ -275,14 +257,14 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
     allTermsLine->addWidget(allTerms);
     column->addWidget(allTermsRow);
     int shown = 0;
-    for (const Json& entry : s.submissions) {
-        if (!s.allTerms && courseIdOf(entry, "termId") != s.term) {
+    for (const CourseSubmission& entry : s.submissions) {
+        if (!s.allTerms && entry.termId() != s.term) {
             continue;
         }
         ++shown;
-        const QString submissionId = courseItemText(entry, "submissionId");
+        const QString submissionId = entry.id();
         auto* card = courseSubmissionCard(
-            CourseSubmission::fromJson(entry), courseItemText(entry, "termName"),
+            entry, entry.termName(),
             [this, submissionId] {
                 ProviderContainer& container = container_;
                 const qint64 courseId = courseId_;
@@ -308,13 +290,11 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
     }
 }
 
-QWidget* CourseAssignmentPage::termField(const Json& assignment) {
+QWidget* CourseAssignmentPage::termField(const CourseTermAssignment& assignment) {
     const CourseAssignmentState& s = controller_->state();
     std::vector<CalendarChoice> choices;
-    for (const Json& context : assignment.value("termContexts", Json::array())) {
-        if (context.is_object()) {
-            choices.push_back({QString::number(courseIdOf(context, "termId")), courseItemText(context, "termName")});
-        }
+    for (const CourseAssignmentTerm& context : assignment.terms()) {
+        choices.push_back({QString::number(context.id()), context.name()});
     }
     std::function<void(std::optional<QString>)> onChanged;
     if (!s.pending && !s.submitting) {
@@ -336,23 +316,20 @@ QWidget* CourseAssignmentPage::termField(const Json& assignment) {
     return field;
 }
 
-void CourseAssignmentPage::addResubmissions(QVBoxLayout* column, const Json& context) {
+void CourseAssignmentPage::addResubmissions(QVBoxLayout* column, const CourseAssignmentTerm& context) {
     const CourseAssignmentState& s = controller_->state();
-    const Json opportunities = context.value("resubmissionOpportunities", Json::array());
-    if (!opportunities.is_array()) {
-        return;
-    }
     const AppLocalizations texts = AppLocalizations::of(this);
-    for (const Json& opportunity : opportunities) {
-        const Json source = opportunity.is_object() ? opportunity.value("sourceSubmissionId", Json()) : Json();
+    for (const CourseResubmission& opportunity : context.resubmissions()) {
+        const std::optional<QString> source = opportunity.sourceSubmissionId();
         QString attempt = QStringLiteral("—");
-        for (const Json& entry : s.submissions) {
-            if (source.is_string() && entry.value("submissionId", Json()) == source) {
-                attempt = courseNumberText(entry.value("attemptNo", Json()));
+        for (const CourseSubmission& entry : s.submissions) {
+            if (source && entry.id() == *source) {
+                const QString number = entry.attemptNumberText();
+                attempt = number.isEmpty() ? QStringLiteral("—") : number;
                 break;
             }
         }
-        const Json deadline = opportunity.is_object() ? opportunity.value("effectiveDeadlineAt", Json()) : Json();
+        const Json& deadline = opportunity.effectiveDeadlineAt();
         column->addWidget(courseTile({.objectName = QStringLiteral("course-assignment-resubmission"),
                                       .glyph = courseGlyph::replay,
                                       .title = featureMessage(texts, QStringLiteral("可用打回补交机会 · 来源第 {p0} 次"),
@@ -367,9 +344,9 @@ QCoro::Task<> CourseAssignmentPage::compare() {
     const auto self = guardOf(this);
     const CourseAssignmentState& s = controller_->state();
     std::vector<CourseSubmission> shown;
-    for (const Json& entry : s.submissions) {
-        if (s.allTerms || courseIdOf(entry, "termId") == s.term) {
-            shown.push_back(CourseSubmission::fromJson(entry));
+    for (const CourseSubmission& entry : s.submissions) {
+        if (s.allTerms || entry.termId() == s.term) {
+            shown.push_back(entry);
         }
     }
     if (shown.size() < 2) {
@@ -422,7 +399,7 @@ QCoro::Task<> CourseAssignmentPage::submit() {
     Json answers = s.pending ? s.pending->value("answers", Json::object()) : s.answers;
     if (!s.pending) {
         const TavixAnswerValidation validation =
-            validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())),
+            validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->formSchema()),
                                  form_ ? form_->currentDraftAnswers() : s.answers, {.requireFilledText = true});
         if (!validation.isValid()) {
             reportInvalidAnswers(validation);
@@ -468,7 +445,7 @@ QCoro::Task<> CourseAssignmentPage::submit() {
 QWidget* CourseAssignmentPage::readinessBanner() {
     const CourseAssignmentState& s = controller_->state();
     const TavixAnswerValidation validation = validateTavixAnswers(
-        TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())), s.answers, {.requireFilledText = true});
+        TavixFormSchema::fromJson(s.assignment->formSchema()), s.answers, {.requireFilledText = true});
     std::function<void()> review;
     if (!s.submitting) {
         review = [this, validation] { reviewFields(validation); };
@@ -483,7 +460,7 @@ bool CourseAssignmentPage::sendAllowed() const {
     if (s.submitting || !s.revisionConfirmed || !s.assignment || (form_ && form_->hasServerIssues())) {
         return false;
     }
-    return s.pending || validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())),
+    return s.pending || validateTavixAnswers(TavixFormSchema::fromJson(s.assignment->formSchema()),
                                              s.answers, {.requireFilledText = true})
                             .isValid();
 }
@@ -509,7 +486,7 @@ void CourseAssignmentPage::reportInvalidAnswers(const TavixAnswerValidation& val
 void CourseAssignmentPage::reportError(const std::exception_ptr& error) {
     const CourseAssignmentState& s = controller_->state();
     const std::optional<TavixFormSchema> schema =
-        s.assignment ? std::optional(TavixFormSchema::fromJson(s.assignment->value("formSchema", Json::object())))
+        s.assignment ? std::optional(TavixFormSchema::fromJson(s.assignment->formSchema()))
                      : std::nullopt;
     if (const std::optional<TavixFieldIssue> issue = tavixIssueFromServer(error, schema ? &*schema : nullptr)) {
         // Clearing the banner draws the page again: the issue goes onto the new form.

@@ -3,7 +3,6 @@
 // and allowance, the answer form with its device draft, the journaled submit
 // and the term's (or every term's) submission history.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -16,6 +15,8 @@ class QVBoxLayout;
 namespace verdane {
 
 class CourseAssignmentController;
+class CourseAssignmentTerm;
+class CourseTermAssignment;
 class CoursePageColumn;
 class TavixDynamicForm;
 struct TavixAnswerValidation;
@@ -36,8 +37,8 @@ private:
     void render();
     void addAnswerBlock(QVBoxLayout* column);
     void addHistory(QVBoxLayout* column);
-    QWidget* termField(const Json& assignment);
-    void addResubmissions(QVBoxLayout* column, const Json& context);
+    QWidget* termField(const CourseTermAssignment& assignment);
+    void addResubmissions(QVBoxLayout* column, const CourseAssignmentTerm& context);
     QCoro::Task<bool> confirmNewAttempt();
     // A failure that names a field of the form shows on it; any other becomes the banner and the snack bar.
     void reportError(const std::exception_ptr& error);

@@ -35,9 +35,9 @@ QString formGoalText(const QWidget* widget, const char* key) {
 
 }  // namespace
 
-FormGoalField::FormGoalField(Json value, bool enabled, std::function<void(const Json&)> onChanged,
+FormGoalField::FormGoalField(std::optional<TavixGoalAnswer> value, bool enabled, OnChanged onChanged,
                              std::optional<QString> errorText, QWidget* parent)
-    : QWidget(parent), value_(value.is_object() ? std::move(value) : Json()), enabled_(enabled), onChanged_(std::move(onChanged)) {
+    : QWidget(parent), value_(std::move(value)), enabled_(enabled), onChanged_(std::move(onChanged)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -71,10 +71,10 @@ FormGoalField::FormGoalField(Json value, bool enabled, std::function<void(const 
     clear_->setObjectName(QStringLiteral("form-goal-clear"));
     clear_->setFlat(true);
     connect(clear_, &QPushButton::clicked, this, [this] {
-        value_ = Json();
+        value_.reset();
         sync();
         if (onChanged_) {
-            onChanged_(Json());
+            onChanged_(std::nullopt);
         }
     });
     layout->addWidget(clear_, 0, Qt::AlignRight);
@@ -105,8 +105,8 @@ QString FormGoalField::tileText() const { return title_->text(); }
 
 void FormGoalField::sync() {
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
-    const Json& title = value_.is_object() ? value_.value("title", Json()) : Json();
-    const QString shown = title.is_string() ? json::toQt(title.get<std::string>()) : formGoalText(this, "chooseGoal");
+    const std::optional<QString> title = value_ ? value_->title() : std::nullopt;
+    const QString shown = title ? *title : formGoalText(this, "chooseGoal");
     // Two lines at most: the text is cut to what two lines of the label's width hold.
     const int lineWidth = std::max(title_->width(), 240);
     title_->setText(title_->fontMetrics().elidedText(shown, Qt::ElideRight, 2 * lineWidth - 24));
@@ -118,7 +118,7 @@ void FormGoalField::sync() {
                              .arg(withAlpha(scheme.primary, enabled_ ? 0.12 : 0.05).name(QColor::HexArgb)));
     expand_->setPixmap(
         verdaneGlyphIcon(expandMoreCodePoint, withAlpha(scheme.onSurfaceVariant, opacity), 20).pixmap(20, 20));
-    clear_->setVisible(value_.is_object());
+    clear_->setVisible(value_.has_value());
     clear_->setEnabled(enabled_);
 }
 
@@ -129,18 +129,15 @@ QCoro::Task<> FormGoalField::choose() {
     }
     const std::shared_ptr<const UserApi> api = container->read(formGoalsApiProvider);
     const QString userId = formGoalsUserId(api);
-    const Json& current = value_.is_object() ? value_.value("goalId", Json()) : Json();
     auto* picker = new FormGoalPicker([api](int page) { return loadFormGoalPage(api, page); },
-                                      current.is_string() ? std::optional(json::toQt(current.get<std::string>()))
-                                                          : std::nullopt,
-                                      this);
+                                      value_ ? value_->goalId() : std::nullopt, this);
     const auto self = guardOf(this);
     const auto shownPicker = guardOf(picker);
     auto closing = qCoro(static_cast<QDialog*>(picker), &QDialog::finished);
     picker->open();
     co_await std::move(closing);
     // Deleted only now: the resumption above is queued on the picker itself.
-    const std::optional<Json> chosen = shownPicker ? shownPicker->chosen() : std::nullopt;
+    const std::optional<TavixGoalAnswer> chosen = shownPicker ? shownPicker->chosen() : std::nullopt;
     if (shownPicker) {
         shownPicker->deleteLater();
     }
@@ -199,8 +196,7 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     connect(retry_, &QPushButton::clicked, this, [this] { loadNext().then([] {}); });
     layout->addWidget(retry_, 0, Qt::AlignHCenter);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chosen_ = Json{{"goalId", json::toStd(item->data(Qt::UserRole).toString())},
-                       {"title", json::toStd(item->data(Qt::UserRole + 1).toString())}};
+        chosen_ = TavixGoalAnswer::chosen(item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString());
         accept();
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {

@@ -3,7 +3,9 @@
 // in progress, the note that the answer keeps a snapshot, a clear button and
 // the error text. The answer is {"goalId", "title"} of the chosen goal, or
 // null once cleared. A goal chosen after the account changed is dropped.
-#include "core/json/json.h"
+#include "features/tavix/domain/entities/tavix_goal_answer.h"
+
+#include <QCoroTask>
 
 #include <QDialog>
 #include <QWidget>
@@ -26,7 +28,8 @@ struct FormGoalPage;
 class FormGoalField : public QWidget {
     Q_OBJECT
 public:
-    FormGoalField(Json value, bool enabled, std::function<void(const Json&)> onChanged,
+    using OnChanged = std::function<void(const std::optional<TavixGoalAnswer>&)>;
+    FormGoalField(std::optional<TavixGoalAnswer> value, bool enabled, OnChanged onChanged,
                   std::optional<QString> errorText = std::nullopt, QWidget* parent = nullptr);
     void setErrorText(const std::optional<QString>& errorText);
     // Opens the picker (an enabled field only) and takes its choice.
@@ -41,9 +44,9 @@ protected:
 private:
     void sync();
 
-    Json value_;
+    std::optional<TavixGoalAnswer> value_;
     bool enabled_;
-    std::function<void(const Json&)> onChanged_;
+    OnChanged onChanged_;
     AppAdaptiveSelectorTile* tile_ = nullptr;
     QLabel* flag_ = nullptr;
     QLabel* title_ = nullptr;
@@ -58,7 +61,7 @@ class FormGoalPicker : public QDialog {
 public:
     using Loader = std::function<QCoro::Task<FormGoalPage>(int page)>;
     FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, QWidget* parent = nullptr);
-    const std::optional<Json>& chosen() const { return chosen_; }
+    const std::optional<TavixGoalAnswer>& chosen() const { return chosen_; }
     QListWidget* list() const { return list_; }
     QCoro::Task<> loadNext();
 
@@ -67,7 +70,7 @@ private:
     std::optional<QString> currentGoalId_;
     // Read from the field's language: the picker is a window of its own.
     QString noGoalsText_;
-    std::optional<Json> chosen_;
+    std::optional<TavixGoalAnswer> chosen_;
     QListWidget* list_ = nullptr;
     QLabel* state_ = nullptr;
     QPushButton* retry_ = nullptr;

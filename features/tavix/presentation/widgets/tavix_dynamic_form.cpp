@@ -54,6 +54,31 @@ private:
     int lines_;
 };
 
+// A choice field's answer in the shape its validation and its controls read:
+// a list of texts for several choices, a flag for yes/no, else one text.
+Json choiceValue(const TavixAnswers& answers, const TavixFormField& field) {
+    const Json& stored = tavix_json::at(answers, tavixKey(field.fieldKey));
+    if (field.type == tavix_field_type::multipleChoice) {
+        Json list = Json::array();
+        if (stored.is_array()) {
+            for (const Json& each : stored) {
+                list.push_back(json::toStd(json::textForm(each)));
+            }
+        } else if (!stored.is_null()) {
+            list.push_back(json::toStd(json::textForm(stored)));
+        }
+        return list;
+    }
+    if (stored.is_null()) {
+        return Json();
+    }
+    const QString single = stored.is_array() && !stored.empty() ? json::textForm(stored.front()) : json::textForm(stored);
+    if (field.type == tavix_field_type::boolean) {
+        return single == u"true";
+    }
+    return json::toStd(single);
+}
+
 }  // namespace
 
 TavixDynamicForm::TavixDynamicForm(TavixFormSchema schema, TavixAnswers initialAnswers, TavixDynamicFormOptions options,
@@ -218,64 +243,35 @@ QCoro::Task<> TavixDynamicForm::revealField(QString fieldKey, bool allowIncomple
     }
 }
 
-std::optional<QString> TavixDynamicForm::errorFor(const TavixFormField& field, const Json& value,
-                                                  std::optional<bool> present) const {
-    const AppLocalizations texts = AppLocalizations::of(this);
-    if (const auto issue = serverIssues_.constFind(field.fieldKey); issue != serverIssues_.constEnd()) {
-        return tavixFieldIssueText(texts, *issue);
-    }
-    const auto local = validateTavixField(field, value,
-                                          {.grouped = schema_.isGrouped(),
-                                           .present = present.value_or(!value.is_null()),
-                                           .requireFilledText = options_.requireFilledText,
-                                           .allowIncomplete = lastAllowIncomplete_});
-    return local ? std::optional(tavixFieldIssueText(texts, *local)) : std::nullopt;
-}
-
 std::optional<QString> TavixDynamicForm::fieldError(const QString& fieldKey) const {
     const TavixFormField* field = schema_.fieldByKey(fieldKey);
     if (!field || !schema_.isUsable() || (!showErrors_ && !serverIssues_.contains(fieldKey))) {
         return std::nullopt;
     }
+    const AppLocalizations texts = AppLocalizations::of(this);
+    if (const auto issue = serverIssues_.constFind(field->fieldKey); issue != serverIssues_.constEnd()) {
+        return tavixFieldIssueText(texts, *issue);
+    }
     const std::string key = tavixKey(fieldKey);
+    Json value = tavix_json::at(answers_, key);
+    std::optional<bool> present;
     if (tavix_field_type::isText(field->type)) {
         const QString text = texts_.value(fieldKey);
-        return errorFor(*field, Json(json::toStd(text)), !text.trimmed().isEmpty() || hasExplicitEmptyText(*field));
+        value = Json(json::toStd(text));
+        present = !text.trimmed().isEmpty() || hasExplicitEmptyText(*field);
+    } else if (tavix_field_type::isNumber(field->type)) {
+        value = Json(json::toStd(texts_.value(fieldKey)));
+    } else if (field->type == tavix_field_type::singleChoice || field->type == tavix_field_type::multipleChoice ||
+               field->type == tavix_field_type::boolean) {
+        value = choiceValue(answers_, *field);
+        present = answers_.contains(key);
     }
-    if (tavix_field_type::isNumber(field->type)) {
-        return errorFor(*field, Json(json::toStd(texts_.value(fieldKey))), std::nullopt);
-    }
-    if (field->type == tavix_field_type::goal) {
-        return errorFor(*field, tavix_json::at(answers_, key), std::nullopt);
-    }
-    if (field->type == tavix_field_type::singleChoice || field->type == tavix_field_type::multipleChoice ||
-        field->type == tavix_field_type::boolean) {
-        return errorFor(*field, choiceValue(*field), answers_.contains(key));
-    }
-    return errorFor(*field, tavix_json::at(answers_, key), std::nullopt);
-}
-
-Json TavixDynamicForm::choiceValue(const TavixFormField& field) const {
-    const Json& stored = tavix_json::at(answers_, tavixKey(field.fieldKey));
-    if (field.type == tavix_field_type::multipleChoice) {
-        Json list = Json::array();
-        if (stored.is_array()) {
-            for (const Json& each : stored) {
-                list.push_back(json::toStd(json::textForm(each)));
-            }
-        } else if (!stored.is_null()) {
-            list.push_back(json::toStd(json::textForm(stored)));
-        }
-        return list;
-    }
-    if (stored.is_null()) {
-        return Json();
-    }
-    const QString single = stored.is_array() && !stored.empty() ? json::textForm(stored.front()) : json::textForm(stored);
-    if (field.type == tavix_field_type::boolean) {
-        return single == u"true";
-    }
-    return json::toStd(single);
+    const auto local = validateTavixField(*field, value,
+                                          {.grouped = schema_.isGrouped(),
+                                           .present = present.value_or(!value.is_null()),
+                                           .requireFilledText = options_.requireFilledText,
+                                           .allowIncomplete = lastAllowIncomplete_});
+    return local ? std::optional(tavixFieldIssueText(texts, *local)) : std::nullopt;
 }
 
 void TavixDynamicForm::notifyChanged() {
@@ -572,14 +568,16 @@ QWidget* TavixDynamicForm::buildControl(const TavixFormField& field) {
         return new TavixNumberField(field, texts_.value(key), enabled, changed);
     }
     if (field.type == tavix_field_type::goal) {
-        return new FormGoalField(tavix_json::at(answers_, tavixKey(key)), enabled, [this, key, field](const Json& value) {
+        const auto goalChanged = [this, key, field](const std::optional<TavixGoalAnswer>& answer) {
+            const Json value = tavixGoalAnswerJson(answer);
             if (isUnansweredOptionalGoal(field, value)) {
                 answers_.erase(tavixKey(key));
             } else {
                 answers_[tavixKey(key)] = value;
             }
             notifyChanged();
-        });
+        };
+        return new FormGoalField(TavixGoalAnswer::fromJson(tavix_json::at(answers_, tavixKey(key))), enabled, goalChanged);
     }
     if (field.type == tavix_field_type::singleChoice || field.type == tavix_field_type::multipleChoice ||
         field.type == tavix_field_type::boolean) {
@@ -599,7 +597,7 @@ QWidget* TavixDynamicForm::buildChoices(const TavixFormField& field) {
                    {QStringLiteral("false"), appInlineText(this, "否", "否", "No")}};
     }
     QSet<QString> selected;
-    const Json value = choiceValue(field);
+    const Json value = choiceValue(answers_, field);
     if (value.is_array()) {
         for (const Json& each : value) {
             selected.insert(json::textForm(each));
@@ -620,7 +618,7 @@ QWidget* TavixDynamicForm::buildChoices(const TavixFormField& field) {
     const auto toggle = [this, key, field, multiple, gridRef](const QString& option) {
         const std::string jsonKey = tavixKey(key);
         if (multiple) {
-            Json list = choiceValue(field);
+            Json list = choiceValue(answers_, field);
             const auto found = std::find(list.begin(), list.end(), Json(json::toStd(option)));
             if (found != list.end()) {
                 list.erase(found);
@@ -634,7 +632,7 @@ QWidget* TavixDynamicForm::buildChoices(const TavixFormField& field) {
             answers_[jsonKey] = json::toStd(option);
         }
         QSet<QString> now;
-        const Json chosen = choiceValue(field);
+        const Json chosen = choiceValue(answers_, field);
         if (chosen.is_array()) {
             for (const Json& each : chosen) {
                 now.insert(json::textForm(each));

@@ -94,8 +94,6 @@ private:
     QWidget* buildField(const TavixFormField& field, bool grouped);
     QWidget* buildControl(const TavixFormField& field);
     QWidget* buildChoices(const TavixFormField& field);
-    std::optional<QString> errorFor(const TavixFormField& field, const Json& value, std::optional<bool> present) const;
-    Json choiceValue(const TavixFormField& field) const;
     bool hasExplicitEmptyText(const TavixFormField& field) const;
     void setText(const QString& fieldKey, const QString& text);
 
@@ -106,7 +104,7 @@ private:
 
     // The text of each text and number field as typed (the fields' text controllers).
     QMap<QString, QString> texts_;
-    TavixAnswers answers_ = Json::object();
+    TavixAnswers answers_ = TavixAnswers::object();
     QSet<QString> collapsedSections_;
     int generation_ = 0;
     bool showErrors_ = false;

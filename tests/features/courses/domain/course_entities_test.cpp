@@ -243,6 +243,70 @@ TEST(CourseEntities, ReadFullAndMinimalAnswersAndRefuseMalformedOnes) {
     }
 }
 
+QString readAssignmentTerms(const Json& value) {
+    const CourseTermAssignment assignment = CourseTermAssignment::fromJson(value);
+    QStringList parts{assignment.description(), QString::fromStdString(assignment.revision().dump()),
+                      QString::fromStdString(assignment.formSchema().dump()),
+                      assignment.term(31) ? QStringLiteral("has 31") : QStringLiteral("no 31")};
+    for (const CourseAssignmentTerm& term : assignment.terms()) {
+        QStringList resubmissions;
+        for (const CourseResubmission& resubmission : term.resubmissions()) {
+            resubmissions << resubmission.sourceSubmissionId().value_or(QStringLiteral("-")) + u'@' +
+                                 QString::fromStdString(resubmission.effectiveDeadlineAt().dump());
+        }
+        parts << QStringLiteral("%1 %2 %3-%4 %5/%6/%7 %8 %9 [%10]")
+                     .arg(term.id())
+                     .arg(term.name(), QString::fromStdString(term.openAt().dump()),
+                          QString::fromStdString(term.closeAt().dump()), term.attemptCountText(),
+                          term.usedSubmissionCountText(), term.remainingSubmissionsText(),
+                          entityFlag(term.canSubmit(), "open"), term.submitMessage(), resubmissions.join(u','));
+    }
+    return parts.join(u'|');
+}
+
+// An assignment of a term with the terms it can be worked in: each term's
+// window, allowance and resubmissions, read the way the assignment page shows them.
+TEST(CourseEntities, AnAssignmentReadsItsTermsAndTheirResubmissions) {
+    const QString refused = QStringLiteral("refused: ") + dataOperationName(DataOperation::apiObject);
+    struct Case {
+        const char* name;
+        Json answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"full",
+         Json{{"assignmentId", 7}, {"description", "写下心得"}, {"revision", 3}, {"formSchema", Json{{"schemaVersion", 1}}},
+              {"termContexts",
+               Json::array({Json{{"termId", 31}, {"termName", "春季"}, {"openAt", 1000}, {"closeAt", 2000}, {"attemptCount", 2},
+                                 {"usedSubmissionCount", 1}, {"remainingSubmissions", 1.5}, {"canSubmit", true},
+                                 {"submitMessage", "可提交"},
+                                 {"resubmissionOpportunities",
+                                  Json::array({Json{{"sourceSubmissionId", "sub-1"}, {"effectiveDeadlineAt", 3000}}, 5})}},
+                            7})}},
+         "写下心得|3|{\"schemaVersion\":1}|has 31|31 春季 1000-2000 2/1/1.5 open 可提交 [sub-1@3000,-@null]"},
+        {"minimal", Json::object(), "|null|{}|no 31"},
+        {"a context without members", Json{{"termContexts", Json::array({Json::object()})}},
+         "|null|{}|no 31|0  null-null 0/0/0 -  []"},
+        {"members of other kinds",
+         Json{{"formSchema", nullptr}, {"termContexts", Json::array({Json{{"termId", 31}, {"attemptCount", "2"},
+                                                                         {"canSubmit", "true"}, {"submitMessage", 4},
+                                                                         {"resubmissionOpportunities", "none"}}})}},
+         "|null|null|has 31|31  null-null 0/0/0 -  []"},
+        {"contexts that are not a list", Json{{"termContexts", Json{{"termId", 31}}}}, "|null|{}|no 31"},
+        {"a list", Json::array(), refused},
+    };
+    for (const Case& c : cases) {
+        QString read;
+        try {
+            read = readAssignmentTerms(c.answer);
+        } catch (const DataFormatException& e) {
+            read = QStringLiteral("refused: ") + dataOperationName(e.operation());
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+    EXPECT_THROW(CourseAssignmentTerm::fromJson(Json(31)), DataFormatException);
+}
+
 TEST(CourseEntities, ListsRefuseAnElementThatIsNotAnObject) {
     EXPECT_EQ(courseEntities<Course>(Json::array({Json{{"courseId", 12}}, Json{{"courseId", 13}}})).size(), 2u);
     EXPECT_TRUE(courseEntities<CourseStage>(Json::array()).empty());

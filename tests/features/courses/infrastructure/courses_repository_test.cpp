@@ -184,7 +184,7 @@ TEST_F(CoursesRepositoryTest, TermReadsCheckTheirTermAndCacheEachPage) {
                                                         {"last", true}}}});
     EXPECT_EQ(failureOf([&] { await(repository->termSubmissions(12, 4, 31)); }),
               QStringLiteral("提交历史期次信息不一致，请刷新重试"));
-    EXPECT_EQ(await(repository->termAssignment(12, 4, 31, 7))["assignmentName"], "第一周心得");
+    EXPECT_EQ(await(repository->termAssignment(12, 4, 31, 7)).json()["assignmentName"], "第一周心得");
     EXPECT_EQ(failureOf([&] { await(repository->termAssignment(12, 4, 31, 8)); }),
               QStringLiteral("本期没有可读取的这份作业"));
 }

@@ -143,7 +143,7 @@ TEST_F(TavixGalleryTest, RendersTheGoalPickerAndEditor) {
                                     {"g2", Json{{"goalId", "g2"}, {"title", "Read twelve books"}, {"status", "IN_PROGRESS"}}}}}});
     for (const auto& [preset, label] : kPresets) {
         window(preset, {760, 700});
-        auto* field = place(new FormGoalField(Json{{"goalId", "g1"}, {"title", "Run a half marathon"}}, true, [](const Json&) {},
+        auto* field = place(new FormGoalField(TavixGoalAnswer::fromJson(Json{{"goalId", "g1"}, {"title", "Run a half marathon"}}), true, [](const std::optional<TavixGoalAnswer>&) {},
                                               QStringLiteral("Select Goal")));
         auto choosing = startTask(field->choose());
         FormGoalPicker* picker = nullptr;

@@ -130,7 +130,7 @@ TEST_F(TavixViewsCases, AGoalChosenAfterAnAccountSwitchIsDropped) {
     service().setState(QStringLiteral("goals"),
                        Json{{"u1", {{"g1", Json{{"goalId", "g1"}, {"title", "Run"}, {"status", "IN_PROGRESS"}, {"userId", "u1"}}}}}});
     QList<Json> changes;
-    auto* field = place(new FormGoalField(Json{{"goalId", "g0"}}, true, [&](const Json& value) { changes.append(value); }));
+    auto* field = place(new FormGoalField(TavixGoalAnswer::fromJson(Json{{"goalId", "g0"}}), true, [&](const std::optional<TavixGoalAnswer>& value) { changes.append(tavixGoalAnswerJson(value)); }));
     EXPECT_TRUE(!field->clearButton()->isHidden()) << "an answer without a title still offers clearing";
 
     auto choosing = startTask(field->choose());
@@ -158,7 +158,7 @@ TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
     service().setState(QStringLiteral("goals"),
                        Json{{"u1", {{"g1", Json{{"goalId", "g1"}, {"title", "Run"}, {"status", "IN_PROGRESS"}}}}}});
     QList<Json> changes;
-    auto* field = place(new FormGoalField(Json(), true, [&](const Json& value) { changes.append(value); }));
+    auto* field = place(new FormGoalField(std::nullopt, true, [&](const std::optional<TavixGoalAnswer>& value) { changes.append(tavixGoalAnswerJson(value)); }));
     EXPECT_FALSE(!field->clearButton()->isHidden());
     auto choosing = startTask(field->choose());
     FormGoalPicker* picker = nullptr;
@@ -173,7 +173,7 @@ TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
     field->clearButton()->click();
     EXPECT_TRUE(changes.back().is_null());
 
-    auto* disabled = place(new FormGoalField(Json{{"goalId", "g1"}, {"title", "Run"}}, false, [&](const Json& v) { changes.append(v); }));
+    auto* disabled = place(new FormGoalField(TavixGoalAnswer::fromJson(Json{{"goalId", "g1"}, {"title", "Run"}}), false, [&](const std::optional<TavixGoalAnswer>& v) { changes.append(tavixGoalAnswerJson(v)); }));
     EXPECT_FALSE(disabled->clearButton()->isEnabled());
     await(disabled->choose());
     EXPECT_EQ(disabled->findChild<FormGoalPicker*>(), nullptr);
@@ -217,8 +217,8 @@ TEST_F(TavixViewsTest, TheGoalFieldSpeaksEachLanguage) {
     };
     for (const Case& c : cases) {
         QWidget* shown = window(AppThemePreset::classicLight, {900, 760}, c.locale);
-        auto* empty = place(new FormGoalField(Json(), true, [](const Json&) {}, std::nullopt, shown));
-        auto* answered = place(new FormGoalField(Json{{"goalId", "g1"}}, true, [](const Json&) {}, std::nullopt, shown));
+        auto* empty = place(new FormGoalField(std::nullopt, true, [](const std::optional<TavixGoalAnswer>&) {}, std::nullopt, shown));
+        auto* answered = place(new FormGoalField(TavixGoalAnswer::fromJson(Json{{"goalId", "g1"}}), true, [](const std::optional<TavixGoalAnswer>&) {}, std::nullopt, shown));
         runPendingEvents();
         EXPECT_EQ(empty->tileText(), c.choose);
         EXPECT_EQ(answered->tileText(), c.choose) << "an answer without a title";
