@@ -87,7 +87,7 @@ void confirmStored(const std::optional<Json>& stored, const Json& record) {
     }
 }
 
-bool validPendingRecord(const Json& record, const QString& key) {
+bool validOperationRecord(const Json& record, const QString& key) {
     return record.is_object() && record.contains("schema") && record["schema"].is_number_integer() &&
            record["schema"].get<qint64>() == 1 && record.contains("key") && record["key"].is_string() &&
            json::toQt(record["key"].get<std::string>()) == key && record.contains("requestId") &&
@@ -108,21 +108,24 @@ Json storeRecordIn(AccountDocumentTransaction& batch, const QString& collection,
     return std::move(*stored);
 }
 
-std::optional<Json> recordIn(AccountDocumentTransaction& batch, const QString& collection, const QString& key) {
-    std::optional<Json> record = batch.get(collection, key);
-    if (record && !validPendingRecord(*record, key)) {
+std::optional<Json> recordIn(AccountDocumentTransaction& batch, const PendingRecordPolicy& policy,
+                             const QString& key) {
+    std::optional<Json> record = batch.get(policy.collection, key);
+    if (record && policy.readable && !policy.readable(*record, key)) {
         throwUnreadablePendingRecord();
     }
     return record;
 }
 
-std::vector<Json> recordsIn(AccountDocumentTransaction& batch, const QString& collection) {
-    std::vector<Json> records = batch.list(collection);
+std::vector<Json> recordsIn(AccountDocumentTransaction& batch, const PendingRecordPolicy& policy) {
+    std::vector<Json> records = batch.list(policy.collection);
+    if (!policy.keyOf) {
+        return records;
+    }
     for (const Json& record : records) {
         // Each record must also be the one stored under its own key.
-        const auto key = record.is_object() ? record.find("key") : record.end();
-        if (key == record.end() || !key->is_string() ||
-            recordIn(batch, collection, json::toQt(key->get<std::string>())) != record) {
+        const std::optional<QString> key = policy.keyOf(record);
+        if (!key || recordIn(batch, policy, *key) != record) {
             throwUnreadablePendingRecord();
         }
     }
@@ -131,12 +134,28 @@ std::vector<Json> recordsIn(AccountDocumentTransaction& batch, const QString& co
 
 }  // namespace
 
+PendingRecordPolicy operationRecordPolicy(QString collection) {
+    return {.collection = std::move(collection),
+            .readable = validOperationRecord,
+            .keyOf = [](const Json& record) -> std::optional<QString> {
+                const auto key = record.is_object() ? record.find("key") : record.end();
+                if (key == record.end() || !key->is_string()) {
+                    return std::nullopt;
+                }
+                return json::toQt(key->get<std::string>());
+            }};
+}
+
 PendingOperationStore::PendingOperationStore(std::shared_ptr<AccountDocumentStore> documents, QString collection)
-    : documents_(std::move(documents)), collection_(std::move(collection)) {}
+    : PendingOperationStore(std::move(documents), operationRecordPolicy(std::move(collection))) {}
+
+PendingOperationStore::PendingOperationStore(std::shared_ptr<AccountDocumentStore> documents,
+                                             PendingRecordPolicy policy)
+    : documents_(std::move(documents)), policy_(std::move(policy)) {}
 
 PendingOperationStore::Release PendingOperationStore::acquire(const QString& key) const {
     const QString lock =
-        json::dump(Json::array({json::toStd(documents_->userId()), json::toStd(collection_), json::toStd(key)}));
+        json::dump(Json::array({json::toStd(documents_->userId()), json::toStd(policy_.collection), json::toStd(key)}));
     QSet<QString>& locks = pendingOperationLocks();
     if (locks.contains(lock)) {
         throw UserApiException(QStringLiteral("上次操作正在处理中，请稍候"));
@@ -150,8 +169,8 @@ QCoro::Task<std::optional<Json>> PendingOperationStore::get(QString key) const {
     // batch holds no owner of the documents: the worker never lets the last one go.
     const std::shared_ptr<AccountDocumentStore> documents = documents_;
     auto reading = documents->transaction(
-        [collection = collection_, key = std::move(key)](AccountDocumentTransaction& batch) {
-            return recordIn(batch, collection, key);
+        [policy = policy_, key = std::move(key)](AccountDocumentTransaction& batch) {
+            return recordIn(batch, policy, key);
         });
     co_return co_await std::move(reading);
 }
@@ -160,7 +179,7 @@ QCoro::Task<std::vector<Json>> PendingOperationStore::list() const {
     // One transaction: a record settled meanwhile cannot come between the listing and its checks.
     const std::shared_ptr<AccountDocumentStore> documents = documents_;
     auto listing = documents->transaction(
-        [collection = collection_](AccountDocumentTransaction& batch) { return recordsIn(batch, collection); });
+        [policy = policy_](AccountDocumentTransaction& batch) { return recordsIn(batch, policy); });
     co_return co_await std::move(listing);
 }
 
@@ -213,42 +232,57 @@ QCoro::Task<Json> PendingOperationStore::store(QString key, Json record) const {
     // is encoded, decoded, compared and freed: a large body costs the UI thread nothing.
     const std::shared_ptr<AccountDocumentStore> documents = documents_;
     auto storing = documents->transaction(
-        [collection = collection_, key = std::move(key), record = std::move(record)](AccountDocumentTransaction& batch) {
+        [collection = policy_.collection, key = std::move(key),
+         record = std::move(record)](AccountDocumentTransaction& batch) {
             return storeRecordIn(batch, collection, key, record);
         });
     co_return co_await std::move(storing);
 }
 
 QCoro::Task<> PendingOperationStore::complete(QString key, Json record) const {
-    auto deleting = documents_->deleteIfUnchanged(collection_, key, std::move(record));
+    auto deleting = removeIfUnchanged(std::move(key), std::move(record));
     const bool deleted = co_await std::move(deleting);
     if (!deleted) {
         throwChangedPendingRecord();
     }
 }
 
+QCoro::Task<bool> PendingOperationStore::removeIfUnchanged(QString key, Json record) const {
+    auto deleting = documents_->deleteIfUnchanged(policy_.collection, std::move(key), std::move(record));
+    co_return co_await std::move(deleting);
+}
+
+QCoro::Task<> PendingOperationStore::remove(QString key) const {
+    auto removing = documents_->remove(policy_.collection, std::move(key));
+    co_await std::move(removing);
+}
+
 std::optional<Json> PendingOperationStore::getIn(AccountDocumentTransaction& batch, const QString& key) const {
-    return recordIn(batch, collection_, key);
+    return recordIn(batch, policy_, key);
 }
 
 std::vector<Json> PendingOperationStore::listIn(AccountDocumentTransaction& batch) const {
-    return recordsIn(batch, collection_);
+    return recordsIn(batch, policy_);
 }
 
 void PendingOperationStore::putIn(AccountDocumentTransaction& batch, const QString& key, const Json& record) const {
-    batch.put(collection_, key, record);
+    batch.put(policy_.collection, key, record);
 }
 
 Json PendingOperationStore::attemptedIn(AccountDocumentTransaction& batch, const QString& key, Json record) const {
     countAttempt(record);
-    return storeRecordIn(batch, collection_, key, record);
+    return storeRecordIn(batch, policy_.collection, key, record);
 }
 
 void PendingOperationStore::completeIn(AccountDocumentTransaction& batch, const QString& key,
                                        const Json& record) const {
-    if (!batch.removeIfUnchanged(collection_, key, record)) {
+    if (!batch.removeIfUnchanged(policy_.collection, key, record)) {
         throwChangedPendingRecord();
     }
+}
+
+void PendingOperationStore::removeIn(AccountDocumentTransaction& batch, const QString& key) const {
+    batch.remove(policy_.collection, key);
 }
 
 }  // namespace verdane

@@ -244,7 +244,10 @@ bool isDefiniteCourseRefusal(const std::exception_ptr& error) {
 }
 
 CoursesRepository::CoursesRepository(UserApi api, QString userId, std::shared_ptr<AccountDocumentStore> store)
-    : api_(std::move(api)), userId_(std::move(userId)), store_(std::move(store)) {}
+    : api_(std::move(api)),
+      userId_(std::move(userId)),
+      store_(std::move(store)),
+      journal_(store_, courseSubmissionPolicy()) {}
 
 QCoro::Task<Json> CoursesRepository::get(QString path, Json query) const {
     const std::shared_ptr<AccountDocumentStore> store = store_;
@@ -416,7 +419,7 @@ QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Js
 }
 
 QCoro::Task<std::optional<Json>> CoursesRepository::pendingSubmission(QString key) const {
-    return store_->get(kCoursePendingSubmissions, key);
+    return journal_.get(std::move(key));
 }
 
 QCoro::Task<std::optional<Json>> CoursesRepository::draft(QString key) const {
@@ -428,20 +431,23 @@ QCoro::Task<> CoursesRepository::saveDraft(QString key, Json draft) const {
 }
 
 QCoro::Task<bool> CoursesRepository::discardPending(QString key, Json record) const {
-    return store_->deleteIfUnchanged(kCoursePendingSubmissions, key, std::move(record));
+    return journal_.removeIfUnchanged(std::move(key), std::move(record));
 }
 
 QCoro::Task<Json> CoursesRepository::submit(qint64 courseId, qint64 assignmentId, qint64 termId, Json body,
                                             Json formSchema) const {
     const UserApi api = api_;
+    // Held until every batch is back: the batches' copies of the journal, let go on the database worker,
+    // must never be the last owner of the documents, a UI-thread object.
     const std::shared_ptr<AccountDocumentStore> store = store_;
+    const PendingOperationStore journal = journal_;
     const std::optional<Json> plain = json::parse(json::toQt(body.dump()));
     if (!plain || !plain->is_object()) {
         throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
     }
     body = *plain;
     const QString key = assignmentKey(courseId, assignmentId, termId);
-    auto looking = store->get(kCoursePendingSubmissions, key);
+    auto looking = journal.get(key);
     const std::optional<Json> pending = co_await std::move(looking);
     if (pending && pending->value("body", Json()).dump() != body.dump()) {
         throw UserApiException(QStringLiteral("上一份提交结果尚未确认，请先恢复原请求"));
@@ -452,8 +458,8 @@ QCoro::Task<Json> CoursesRepository::submit(qint64 courseId, qint64 assignmentId
                 {"formSchema", pending && pending->contains("formSchema") ? pending->at("formSchema") : formSchema},
                 {"sends", sends}};
     const bool first = !pending;
-    auto journaling = store->transaction([key, record, first](AccountDocumentTransaction& documents) {
-        documents.put(kCoursePendingSubmissions, key, record);
+    auto journaling = store->transaction([journal, key, record, first](AccountDocumentTransaction& documents) {
+        journal.putIn(documents, key, record);
         if (first) {
             documents.put(kCourseAssignmentDrafts, key,
                           Json{{"revision", record["body"].value("assignmentRevision", Json())},
@@ -474,7 +480,7 @@ QCoro::Task<Json> CoursesRepository::submit(qint64 courseId, qint64 assignmentId
     }
     if (failure) {
         if (isDefinitiveTavixFormRejection(failure) && sends == 1) {
-            auto dropping = store->deleteIfUnchanged(kCoursePendingSubmissions, key, record);
+            auto dropping = journal.removeIfUnchanged(key, record);
             co_await std::move(dropping);
         } else if (isDefiniteCourseRefusal(failure)) {
             // Kept for the page's give-up, with the refusal's code so that it survives a restart.
@@ -487,9 +493,9 @@ QCoro::Task<Json> CoursesRepository::submit(qint64 courseId, qint64 assignmentId
             }
             Json refused = record;
             refused["refusedCode"] = json::toStd(code);
-            auto marking = store->transaction([key, record, refused](AccountDocumentTransaction& documents) {
-                if (documents.get(kCoursePendingSubmissions, key) == record) {
-                    documents.put(kCoursePendingSubmissions, key, refused);
+            auto marking = store->transaction([journal, key, record, refused](AccountDocumentTransaction& documents) {
+                if (journal.getIn(documents, key) == record) {
+                    journal.putIn(documents, key, refused);
                 }
             });
             co_await std::move(marking);
@@ -502,9 +508,9 @@ QCoro::Task<Json> CoursesRepository::submit(qint64 courseId, qint64 assignmentId
     const QString cacheId = courseCacheDocumentId(coursePath(courseId) + QStringLiteral("/submissions/") +
                                                       apiPathSegment(submissionId),
                                                   Json::object());
-    auto confirming = store->transaction([key, cacheId, created](AccountDocumentTransaction& documents) {
+    auto confirming = store->transaction([journal, key, cacheId, created](AccountDocumentTransaction& documents) {
         documents.put(kCourseCache, cacheId, Json{{"data", created}});
-        documents.remove(kCoursePendingSubmissions, key);
+        journal.removeIn(documents, key);
         documents.remove(kCourseAssignmentDrafts, key);
     });
     co_await std::move(confirming);

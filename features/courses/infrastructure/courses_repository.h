@@ -5,7 +5,9 @@
 // lists are read page by page with strict consistency checks; a submission is
 // journaled before it is sent and resent unchanged until the service answers.
 #include "core/json/json.h"
+#include "core/network/api/pending_operation_store.h"
 #include "core/network/api/user_api.h"
+#include "features/courses/infrastructure/course_submission_journal.h"
 #include "features/courses/domain/course_entities.h"
 #include "features/courses/domain/course_paged_lists.h"
 
@@ -21,7 +23,6 @@ namespace verdane {
 class AccountDocumentStore;
 
 inline const QString kCourseCache = QStringLiteral("course_cache");
-inline const QString kCoursePendingSubmissions = QStringLiteral("course_pending_submissions");
 inline const QString kCourseAssignmentDrafts = QStringLiteral("course_assignment_drafts");
 
 class CoursesRepository : public CoursePagedLists {
@@ -76,6 +77,8 @@ private:
     UserApi api_;
     QString userId_;
     std::shared_ptr<AccountDocumentStore> store_;
+    // The submissions journal, on the store above.
+    PendingOperationStore journal_;
 };
 
 // A refusal that resending cannot change: a 4xx other than 408 and 429 whose

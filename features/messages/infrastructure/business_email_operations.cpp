@@ -3,7 +3,6 @@
 // the first request again (same requestId), never by a second code.
 #include "features/messages/infrastructure/rest_communication_repository.h"
 
-#include "core/database/account_document_store.h"
 #include "features/messages/domain/business_email_rules.h"
 #include "features/messages/domain/message_validation.h"
 
@@ -30,13 +29,13 @@ QCoro::Task<Json> RestCommunicationRepository::email() const {
 
 QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString address, bool newRequest) const {
     const UserApi api = api_;
-    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    const PendingOperationStore journal = journal_;
     const std::function<qint64()> now = now_;
     const QString trimmed = address.trimmed();
     if (!validBusinessEmail(trimmed)) {
         throw emailRefusal("请输入有效邮箱地址");
     }
-    auto reading = documents->get(kCommunicationPending, kEmailVerificationKey);
+    auto reading = journal.get(kEmailVerificationKey);
     std::optional<Json> record = co_await std::move(reading);
     if (record && newRequest) {
         if (!(record->contains("challenge") && (*record)["challenge"].is_object()) && !emailFlag(*record, "rejected")) {
@@ -57,7 +56,7 @@ QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString addre
                         {"email", json::toStd(trimmed)}}},
                       {"requestedAt", now()}};
     }
-    auto storing = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
+    auto storing = journal.put(kEmailVerificationKey, *record);
     co_await std::move(storing);
     std::exception_ptr refusal;
     try {
@@ -66,7 +65,7 @@ QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString addre
         Json challenge = objectJson(data);
         (*record)["challenge"] = challenge;
         (*record)["rejected"] = false;
-        auto keeping = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
+        auto keeping = journal.put(kEmailVerificationKey, *record);
         co_await std::move(keeping);
         co_return challenge;
     } catch (const UserApiException& failure) {
@@ -76,14 +75,14 @@ QCoro::Task<Json> RestCommunicationRepository::requestVerification(QString addre
         refusal = std::current_exception();
     }
     (*record)["rejected"] = true;
-    auto marking = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
+    auto marking = journal.put(kEmailVerificationKey, *record);
     co_await std::move(marking);
     std::rethrow_exception(refusal);
 }
 
 QCoro::Task<Json> RestCommunicationRepository::recoverVerification() const {
     const auto self = shared_from_this();
-    auto reading = documents_->get(kCommunicationPending, kEmailVerificationKey);
+    auto reading = journal_.get(kEmailVerificationKey);
     const std::optional<Json> record = co_await std::move(reading);
     if (!record) {
         throw emailRefusal("本机没有可恢复的验证码申请");
@@ -96,12 +95,12 @@ QCoro::Task<Json> RestCommunicationRepository::recoverVerification() const {
 
 QCoro::Task<Json> RestCommunicationRepository::confirmVerification(QString code) const {
     const UserApi api = api_;
-    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    const PendingOperationStore journal = journal_;
     const qint64 now = now_();
     if (!validVerificationCode(code)) {
         throw emailRefusal("请输入六位数字验证码");
     }
-    auto reading = documents->get(kCommunicationPending, kEmailVerificationKey);
+    auto reading = journal.get(kEmailVerificationKey);
     std::optional<Json> record = co_await std::move(reading);
     if (!record || !record->contains("challenge") || !(*record)["challenge"].is_object()) {
         throw emailRefusal("先恢复验证码申请结果");
@@ -114,12 +113,12 @@ QCoro::Task<Json> RestCommunicationRepository::confirmVerification(QString code)
             Json mailbox = co_await std::move(state);
             co_return mailbox;
         }
-        auto rereading = documents->get(kCommunicationPending, kEmailVerificationKey);
+        auto rereading = journal.get(kEmailVerificationKey);
         std::optional<Json> recovered = co_await std::move(rereading);
         Json next = recovered.value_or(*record);
         next["challenge"] = challenge;
         next["confirmationUnknown"] = false;
-        auto keeping = documents->put(kCommunicationPending, kEmailVerificationKey, next);
+        auto keeping = journal.put(kEmailVerificationKey, next);
         co_await std::move(keeping);
         throw emailRefusal("已读取验证状态，请核对后再次确认");
     }
@@ -137,7 +136,7 @@ QCoro::Task<Json> RestCommunicationRepository::confirmVerification(QString code)
         Json answer = objectJson(data);
         (*record)["challenge"]["status"] = "VERIFIED";
         (*record)["confirmationUnknown"] = false;
-        auto keeping = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
+        auto keeping = journal.put(kEmailVerificationKey, *record);
         co_await std::move(keeping);
         co_return answer;
     } catch (const UserApiException& failure) {
@@ -147,19 +146,19 @@ QCoro::Task<Json> RestCommunicationRepository::confirmVerification(QString code)
         undecided = std::current_exception();
     }
     (*record)["confirmationUnknown"] = true;
-    auto marking = documents->put(kCommunicationPending, kEmailVerificationKey, *record);
+    auto marking = journal.put(kEmailVerificationKey, *record);
     co_await std::move(marking);
     std::rethrow_exception(undecided);
 }
 
 QCoro::Task<Json> RestCommunicationRepository::changeEmail(Json state, std::optional<bool> enabled, bool unlink) const {
     const UserApi api = api_;
-    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    const PendingOperationStore journal = journal_;
     const Json version = emailField(state, "version");
     if (!version.is_number_integer()) {
         throw emailRefusal("请先验证邮箱");
     }
-    auto reading = documents->get(kCommunicationPending, kEmailChangeKey);
+    auto reading = journal.get(kEmailChangeKey);
     const std::optional<Json> existing = co_await std::move(reading);
     if (existing) {
         throw emailRefusal("请先读取并核对上次修改结果");
@@ -169,7 +168,7 @@ QCoro::Task<Json> RestCommunicationRepository::changeEmail(Json state, std::opti
                       {"verifiedAt", emailField(state, "verifiedAt")},
                       {"unlink", unlink},
                       {"enabled", unlink || !enabled ? Json() : Json(*enabled)}};
-    auto storing = documents->put(kCommunicationPending, kEmailChangeKey, record);
+    auto storing = journal.put(kEmailChangeKey, record);
     co_await std::move(storing);
     std::exception_ptr refusal;
     try {
@@ -183,7 +182,7 @@ QCoro::Task<Json> RestCommunicationRepository::changeEmail(Json state, std::opti
             data = co_await std::move(putting);
         }
         Json answer = objectJson(data);
-        auto clearing = documents->remove(kCommunicationPending, kEmailChangeKey);
+        auto clearing = journal.remove(kEmailChangeKey);
         co_await std::move(clearing);
         co_return answer;
     } catch (const UserApiException& failure) {
@@ -192,16 +191,16 @@ QCoro::Task<Json> RestCommunicationRepository::changeEmail(Json state, std::opti
         }
         refusal = std::current_exception();
     }
-    auto clearing = documents->remove(kCommunicationPending, kEmailChangeKey);
+    auto clearing = journal.remove(kEmailChangeKey);
     co_await std::move(clearing);
     std::rethrow_exception(refusal);
 }
 
 QCoro::Task<Json> RestCommunicationRepository::recoverEmailChange() const {
-    const std::shared_ptr<AccountDocumentStore> documents = documents_;
+    const PendingOperationStore journal = journal_;
     auto reading = email();
     Json state = co_await std::move(reading);
-    auto recordReading = documents->get(kCommunicationPending, kEmailChangeKey);
+    auto recordReading = journal.get(kEmailChangeKey);
     const std::optional<Json> record = co_await std::move(recordReading);
     if (record) {
         const auto absent = [&](const char* key) { return emailField(state, key).is_null(); };
@@ -211,7 +210,7 @@ QCoro::Task<Json> RestCommunicationRepository::recoverEmailChange() const {
                                       emailField(state, "verifiedAt") == emailField(*record, "verifiedAt") &&
                                       emailField(state, "enabled") == emailField(*record, "enabled");
         if (landed) {
-            auto clearing = documents->remove(kCommunicationPending, kEmailChangeKey);
+            auto clearing = journal.remove(kEmailChangeKey);
             co_await std::move(clearing);
         }
     }

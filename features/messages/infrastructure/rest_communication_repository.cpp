@@ -5,6 +5,7 @@
 #include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "features/messages/domain/message_validation.h"
+#include "features/messages/infrastructure/communication_journal.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -20,10 +21,10 @@ QString notificationPath(const QString& notificationId) {
 
 // Stores the send record of `key` (a draft becomes one) unless it has one, posts its request and ends the
 // record by the answer: gone when confirmed, marked on a definite refusal, kept when undecided.
-QCoro::Task<Json> sendJournalled(UserApi api, std::shared_ptr<AccountDocumentStore> documents, QString key,
+QCoro::Task<Json> sendJournalled(UserApi api, PendingOperationStore journal, QString key,
                                  std::vector<Json> attachments, QString body, std::optional<QString> subject,
                                  std::optional<QString> threadId) {
-    auto reading = documents->get(kCommunicationPending, key);
+    auto reading = journal.get(key);
     std::optional<Json> record = co_await std::move(reading);
     if (!record || !record->contains("request")) {
         validateMessage(body, attachments, subject);
@@ -46,7 +47,7 @@ QCoro::Task<Json> sendJournalled(UserApi api, std::shared_ptr<AccountDocumentSto
                                                              : QStringLiteral("/messages/threads"))},
                                {"body", requestBody}};
         next["attachments"] = Json(attachments);
-        auto storing = documents->put(kCommunicationPending, key, next);
+        auto storing = journal.put(key, next);
         co_await std::move(storing);
         record = std::move(next);
     }
@@ -57,7 +58,7 @@ QCoro::Task<Json> sendJournalled(UserApi api, std::shared_ptr<AccountDocumentSto
         auto posting = api.post(path, request.value("body", Json::object()));
         const Json data = co_await std::move(posting);
         Json answer = objectJson(data);
-        auto removing = documents->remove(kCommunicationPending, key);
+        auto removing = journal.remove(key);
         co_await std::move(removing);
         co_return answer;
     } catch (const UserApiException& failure) {
@@ -67,7 +68,7 @@ QCoro::Task<Json> sendJournalled(UserApi api, std::shared_ptr<AccountDocumentSto
         refusal = std::current_exception();
     }
     (*record)["rejected"] = true;
-    auto marking = documents->put(kCommunicationPending, key, *record);
+    auto marking = journal.put(key, *record);
     co_await std::move(marking);
     std::rethrow_exception(refusal);
 }
@@ -79,6 +80,7 @@ RestCommunicationRepository::RestCommunicationRepository(UserApi api, std::share
                                                          std::function<qint64()> now)
     : api_(std::move(api)),
       documents_(std::move(documents)),
+      journal_(documents_, communicationJournalPolicy()),
       baseUrl_(std::move(baseUrl)),
       wait_(std::move(wait)),
       now_(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
@@ -118,10 +120,10 @@ QCoro::Task<Json> RestCommunicationRepository::sendMessage(QString key, std::vec
     const auto self = shared_from_this();
     // A send asked for while one of the same key runs joins it: two sends that both found no send record
     // would each build one and post two messages.
-    auto sending = sends_[key].run([api = api_, documents = documents_, key, attachments = std::move(attachments),
+    auto sending = sends_[key].run([api = api_, journal = journal_, key, attachments = std::move(attachments),
                                     body = std::move(body), subject = std::move(subject),
                                     threadId = std::move(threadId)]() mutable {
-        return sendJournalled(std::move(api), std::move(documents), std::move(key), std::move(attachments),
+        return sendJournalled(std::move(api), std::move(journal), std::move(key), std::move(attachments),
                               std::move(body), std::move(subject), std::move(threadId));
     });
     std::optional<Json> answer;
@@ -174,18 +176,18 @@ QCoro::Task<QByteArray> RestCommunicationRepository::attachmentBytes(QString med
 }
 
 QCoro::Task<std::optional<Json>> RestCommunicationRepository::pending(QString key) const {
-    auto reading = documents_->get(kCommunicationPending, std::move(key));
+    auto reading = journal_.get(std::move(key));
     std::optional<Json> record = co_await std::move(reading);
     co_return record;
 }
 
 QCoro::Task<> RestCommunicationRepository::remember(QString key, Json record) const {
-    auto storing = documents_->put(kCommunicationPending, std::move(key), std::move(record));
+    auto storing = journal_.put(std::move(key), std::move(record));
     co_await std::move(storing);
 }
 
 QCoro::Task<> RestCommunicationRepository::forget(QString key) const {
-    auto removing = documents_->remove(kCommunicationPending, std::move(key));
+    auto removing = journal_.remove(std::move(key));
     co_await std::move(removing);
 }
 

@@ -2,6 +2,7 @@
 // CommunicationRepository over the per-user REST client and the account's
 // documents (scope [base URL, user id]).
 #include "core/auth/single_flight.h"
+#include "core/network/api/pending_operation_store.h"
 #include "core/network/api/user_api.h"
 #include "features/messages/domain/communication_repository.h"
 #include "features/messages/infrastructure/attachment_downloader.h"
@@ -61,6 +62,8 @@ public:
 private:
     UserApi api_;
     std::shared_ptr<AccountDocumentStore> documents_;
+    // The send journal, on the documents above.
+    PendingOperationStore journal_;
     QString baseUrl_;
     AttachmentWait wait_;
     std::function<qint64()> now_;

@@ -9,6 +9,7 @@
 #include "features/practice/infrastructure/practice_cache_steps.h"
 #include "features/practice/infrastructure/practice_collections.h"
 #include "features/practice/infrastructure/practice_paged_read.h"
+#include "features/practice/infrastructure/practice_request_record.h"
 
 #include <QDateTime>
 
@@ -99,6 +100,7 @@ PracticeRepositoryImpl::PracticeRepositoryImpl(UserApi api, std::shared_ptr<Acco
                                                std::shared_ptr<OfflineRecordQueue> offlineQueue, Options options)
     : api_(std::move(api)),
       documents_(std::move(documents)),
+      journal_(documents_, practiceRequestPolicy()),
       offlineQueue_(std::move(offlineQueue)),
       options_(options) {}
 
@@ -558,7 +560,7 @@ QCoro::Task<> PracticeRepositoryImpl::putHistoryCoverage(Json coverage) {
 }
 
 QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::pendingRequests() {
-    auto listing = documents_->list(collection::pendingRequests);
+    auto listing = journal_.list();
     co_return co_await std::move(listing);
 }
 

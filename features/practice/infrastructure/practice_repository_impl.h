@@ -3,6 +3,7 @@
 // account's practice documents. Reads answer with complete, consistent
 // downloads only: nothing is cached until a whole snapshot arrived.
 #include "core/auth/single_flight.h"
+#include "core/network/api/pending_operation_store.h"
 #include "core/network/api/user_api.h"
 #include "core/storage/operation_chain.h"
 #include "features/practice/domain/practice_repository.h"
@@ -114,6 +115,8 @@ private:
 
     UserApi api_;
     std::shared_ptr<AccountDocumentStore> documents_;
+    // The journal of durable requests, on the documents above.
+    PendingOperationStore journal_;
     std::shared_ptr<OfflineRecordQueue> offlineQueue_;
     Options options_;
     // _inFlightReads: one joined run per read key.

@@ -32,14 +32,16 @@ bool isDefinitiveCalendarFailure(const UserApiException& failure) {
 
 // Puts the record unless another one is journalled under its id; an identical record goes on as a repetition.
 // The job shares the record with the caller, which sends it next: a record holding a file's text is not copied.
-QCoro::Task<> journalRecord(std::shared_ptr<AccountDocumentStore> documents, std::shared_ptr<const Json> record) {
+// The journal given is held until the batch is back: the batch's copy, let go on the database worker, is
+// never the last owner of the documents.
+QCoro::Task<> journalRecord(PendingOperationStore journal, std::shared_ptr<const Json> record) {
     const QString requestId = practice_json::requiredText(*record, "requestId");
-    auto journalling = documents->transaction([record, requestId](AccountDocumentTransaction& tx) {
-        const std::optional<Json> stored = tx.get(collection::pendingRequests, requestId);
+    auto journalling = journal.documents()->transaction([journal, record, requestId](AccountDocumentTransaction& tx) {
+        const std::optional<Json> stored = journal.getIn(tx, requestId);
         if (stored && compactJson(*stored) != compactJson(*record)) {
             throw UserApiException(reusedRequestMessage);
         }
-        tx.put(collection::pendingRequests, requestId, *record);
+        journal.putIn(tx, requestId, *record);
     });
     co_await std::move(journalling);
 }
@@ -57,7 +59,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::durableRequest(QString method, QString
     const auto self = shared_from_this();
     const auto record =
         std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
-    auto journalling = journalRecord(documents_, record);
+    auto journalling = journalRecord(journal_, record);
     co_await std::move(journalling);
     self->crashPoint("afterJournal");
     auto sending = sendPracticeRecord(self->api_, *record);
@@ -87,13 +89,16 @@ QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString r
     if (!storesPracticeAnswer(path)) {
         // Done only once the record is gone: a removal that fails keeps the record, which is resent
         // under its id and answered as the same request.
-        auto ending = documents_->remove(collection::pendingRequests, std::move(requestId));
+        auto ending = journal_.remove(std::move(requestId));
         co_await std::move(ending);
         co_return;
     }
     data = objectJson(data);
+    // Held until the batch is back, so that the batch's copy of the journal is not the documents' last owner.
+    const auto self = shared_from_this();
     // The answer and the end of the record land together: a record never goes without its answer stored.
-    auto applying = documents_->transaction([path, requestId, data = std::move(data)](AccountDocumentTransaction& tx) {
+    auto applying = documents_->transaction([journal = journal_, path, requestId,
+                                             data = std::move(data)](AccountDocumentTransaction& tx) {
         if (path == practiceCalendarPath) {
             tx.put(collection::calendar, collection::currentCalendar, data);
             const std::optional<Json> draft = tx.get(collection::calendarEdit, collection::calendarDraft);
@@ -112,7 +117,7 @@ QCoro::Task<> PracticeRepositoryImpl::acknowledgeRequest(QString path, QString r
         } else if (isPlanAnswerPath(path)) {
             practice_cache::savePlan(tx, data);
         }
-        tx.remove(collection::pendingRequests, requestId);
+        journal.removeIn(tx, requestId);
     });
     co_await std::move(applying);
 }
@@ -129,7 +134,7 @@ QCoro::Task<> PracticeRepositoryImpl::recoverCalendarWrites() {
 QCoro::Task<> PracticeRepositoryImpl::recoverCalendarWritesUnlocked(std::optional<QString> exceptRequest) {
     const auto self = shared_from_this();
     // The journal lists its records in the order they were first written: the oldest write is resent first.
-    auto listing = documents_->list(collection::pendingRequests);
+    auto listing = journal_.list();
     const std::vector<Json> records = co_await std::move(listing);
     for (const Json& record : records) {
         if (!isCalendarWritePath(practice_json::textForm(record, "path").value_or(QString()))) {
@@ -150,7 +155,7 @@ QCoro::Task<> PracticeRepositoryImpl::recoverCalendarWritesUnlocked(std::optiona
             refused = true;
         }
         if (refused) {
-            auto dropping = self->documents_->remove(collection::pendingRequests, requestId);
+            auto dropping = self->journal_.remove(requestId);
             co_await std::move(dropping);
         }
     }
@@ -176,7 +181,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
     co_await std::move(recovering);
     const auto record =
         std::make_shared<const Json>(practicePendingRecord(method, path, requestId, std::move(body), version));
-    auto journalling = journalRecord(self->documents_, record);
+    auto journalling = journalRecord(self->journal_, record);
     co_await std::move(journalling);
     self->crashPoint("afterJournal");
     bool refused = false;
@@ -193,7 +198,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::calendarWriteUnlocked(QString method, 
         failure = std::current_exception();
     }
     if (refused) {
-        auto dropping = self->documents_->remove(collection::pendingRequests, requestId);
+        auto dropping = self->journal_.remove(requestId);
         co_await std::move(dropping);
     }
     std::rethrow_exception(failure);
@@ -388,12 +393,12 @@ namespace verdane {
 
 QCoro::Task<bool> PracticeRepositoryImpl::discardRequest(Json record) {
     const QString requestId = practice_json::requiredText(record, "requestId");
-    auto deleting = documents_->deleteIfUnchanged(practice_collection::pendingRequests, requestId, std::move(record));
+    auto deleting = journal_.removeIfUnchanged(requestId, std::move(record));
     co_return co_await std::move(deleting);
 }
 
 QCoro::Task<std::optional<Json>> PracticeRepositoryImpl::pendingRequest(QString requestId) {
-    auto reading = documents_->get(practice_collection::pendingRequests, std::move(requestId));
+    auto reading = journal_.get(std::move(requestId));
     co_return co_await std::move(reading);
 }
 

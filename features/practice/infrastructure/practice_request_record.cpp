@@ -3,8 +3,11 @@
 #include "core/error/data_format_exception.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_request_paths.h"
+#include "features/practice/infrastructure/practice_collections.h"
 
 namespace verdane {
+
+PendingRecordPolicy practiceRequestPolicy() { return {.collection = practice_collection::pendingRequests}; }
 
 Json practicePendingRecord(const QString& method, const QString& path, const QString& requestId,
                            std::optional<Json> body, std::optional<qint64> version) {

@@ -2,7 +2,16 @@
 // A journalled practice request: the record {method, path, body, headers,
 // requestId} and how it is sent. The record is the whole truth about the
 // request: resending uses only the record.
+//
+// The records live in the shared journal of durable requests: the account's
+// "practice_pending_requests" documents, each under its requestId, stored as
+// written. Replay: a calendar write is resent, oldest first, before the next
+// calendar write or on the calendar's read, and dropped once the service
+// refused it for good; any other record stays until the practice hub resumes
+// it or it is discarded unchanged; a confirmed answer ends the record together
+// with the answer the cache keeps.
 #include "core/json/json.h"
+#include "core/network/api/pending_record_policy.h"
 #include "core/network/api/user_api.h"
 
 #include <QCoroTask>
@@ -10,6 +19,9 @@
 #include <optional>
 
 namespace verdane {
+
+// The records are read as they stand and listed in the order first written.
+PendingRecordPolicy practiceRequestPolicy();
 
 // headers = {"Idempotency-Key": requestId, then "If-Match": the version's text when given}.
 // The body moves into the record: an imported file's text is not copied.

@@ -249,6 +249,26 @@ TEST_F(CoursesRepositoryTest, RefusalsKeepOrDropTheRecordByWhatTheyMean) {
     EXPECT_EQ((*kept)["refusedCode"], "TAVIX_FORM_REQUIRED");
 }
 
+TEST_F(CoursesRepositoryTest, ASubmissionRecordKeepsItsStoredForm) {
+    const Json sent = body(QStringLiteral("77777777-7777-4777-8777-777777777777"), Json{{"essay", "旧稿"}});
+    const QString collection = QStringLiteral("course_pending_submissions");
+    const auto documents = courseAccountDocuments(container(), QStringLiteral("u1"));
+    // A record as earlier versions wrote it, whose answer was lost: its own form schema goes on with it.
+    const QString stored = QStringLiteral(R"({"body":)") + json::dump(sent) +
+                           QStringLiteral(R"(,"formSchema":{"fields":[{"id":"essay"}]},"sends":1})");
+    await(documents->put(collection, key, *json::parse(stored)));
+    service().setState(QStringLiteral("course_faults"), Json{{"dropAnswers", 1}});
+    EXPECT_NE(failureOf([&] { submit(sent); }), QStringLiteral("<no failure>"));
+    const std::optional<Json> resent = await(documents->get(collection, key));
+    ASSERT_TRUE(resent);
+    EXPECT_EQ(json::dump(*resent), QStringLiteral(R"({"body":)") + json::dump(sent) +
+                                       QStringLiteral(R"(,"formSchema":{"fields":[{"id":"essay"}]},"sends":2})"));
+
+    submit(sent);
+    EXPECT_EQ(storedSubmissions(), 1) << "the service committed once";
+    EXPECT_FALSE(await(documents->get(collection, key)));
+}
+
 TEST_F(CoursesRepositoryTest, TheSameAssignmentInAnotherTermHasItsOwnJournal) {
     service().setState(QStringLiteral("course_faults"), Json{{"dropAnswers", 2}});
     Json first = body(QStringLiteral("55555555-5555-4555-8555-555555555555"), Json{{"essay", "第一期"}});

@@ -81,6 +81,39 @@ TEST_F(CommunicationRepositoryTest, ALostAnswerIsReplayedWithTheSameRequestAndMa
     EXPECT_FALSE(await(repo->pending(QStringLiteral("message:new"))));
 }
 
+TEST_F(CommunicationRepositoryTest, ASendRecordKeepsItsStoredForm) {
+    const QString baseUrl = container().read(httpClientProvider)->options().baseUrl;
+    AccountDocumentStore documents(container().read(databaseProvider), readAccountScope(baseUrl, QStringLiteral("u1")));
+    const QString collection = QStringLiteral("communication.pending.v1");
+    // A record as earlier versions left it: replayed exactly as it stands.
+    const std::string stored =
+        R"({"diagnostic":{"report":"r"},"request":{"method":"POST","path":"/messages/threads","body":)"
+        R"({"requestId":"old-request","subject":"Old","bodyMarkdown":"kept text","mediaIds":[]}},"attachments":[]})";
+    await(documents.put(collection, QStringLiteral("message:new"), *json::parse(QString::fromStdString(stored))));
+    const auto repo = repository();
+    await(repo->sendMessage(QStringLiteral("message:new"), {}, QStringLiteral("other"), QStringLiteral("S"), std::nullopt));
+    const QList<test::RecordedRequest> posts = service().requests("POST", "/api/messages/threads");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(json::dump(posts[0].json()),
+              QString::fromUtf8(R"({"requestId":"old-request","subject":"Old","bodyMarkdown":"kept text","mediaIds":[]})"));
+    EXPECT_FALSE(await(documents.get(collection, QStringLiteral("message:new"))));
+
+    // A new record is written in that same form.
+    await(documents.put(collection, QStringLiteral("draft-1"), Json{{"diagnostic", {{"report", "r"}}}}));
+    service().setState(QStringLiteral("messages_faults"), Json{{"dropAnswers", 1}});
+    EXPECT_ANY_THROW(await(repo->sendMessage(QStringLiteral("draft-1"), {}, QStringLiteral("new text"),
+                                             QStringLiteral("New"), std::nullopt)));
+    std::optional<Json> written = await(documents.get(collection, QStringLiteral("draft-1")));
+    ASSERT_TRUE(written);
+    const Json requestId = (*written)["request"]["body"]["requestId"];
+    ASSERT_TRUE(requestId.is_string());
+    (*written)["request"]["body"]["requestId"] = "id";
+    EXPECT_EQ(json::dump(*written),
+              QString::fromUtf8(R"({"diagnostic":{"report":"r"},"request":{"method":"POST","path":"/messages/threads",)"
+                                R"("body":{"requestId":"id","subject":"New","bodyMarkdown":"new text","mediaIds":[]}},)"
+                                R"("attachments":[]})"));
+}
+
 TEST_F(CommunicationRepositoryTest, TwoSendsOfOneKeyShareOneRequest) {
     const auto repo = repository();
     struct Case {
