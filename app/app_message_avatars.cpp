@@ -3,6 +3,7 @@
 #include "core/di/container_wiring.h"
 #include "core/di/guard.h"
 #include "core/network/upload/avatar_file_service.h"
+#include "core/platform/container_tasks.h"
 #include "features/messages/presentation/widgets/message_avatar_hook.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 #include "features/profile/application/profile_providers.h"
@@ -31,7 +32,8 @@ QWidget* partnerAvatarOfProfile(ProviderContainer& container, std::optional<QStr
     auto* avatar = new ProfileAvatar(container, {.radius = radius});
     avatar->setObjectName(QStringLiteral("partner-avatar-picture"));
     if (avatarName && !avatarName->isEmpty()) {
-        showPartnerPicture(guardOf(avatar), container.read(avatarFileServiceProvider), *avatarName).then([] {});
+        container.read(containerTasksProvider)
+            ->start(showPartnerPicture(guardOf(avatar), container.read(avatarFileServiceProvider), *avatarName));
     }
     return avatar;
 }

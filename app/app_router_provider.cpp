@@ -5,6 +5,7 @@
 #include "app/sign_in_route_reactions.h"
 #include "core/navigation/app_route_path.h"
 #include "core/navigation/route_path_sync.h"
+#include "core/platform/container_tasks.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "features/plugins/application/plugin_providers.h"
@@ -19,7 +20,7 @@ namespace {
 // exists (it is never created here).
 void stopReadAloud(QPointer<ProviderContainer> container) {
     if (container && container->exists(readAloudControllerProvider)) {
-        container->read(readAloudControllerProvider)->stop().then([] {});
+        container->read(containerTasksProvider)->start(container->read(readAloudControllerProvider)->stop());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/di/container_wiring.h"
 #include "core/di/guard.h"
+#include "core/platform/container_tasks.h"
 #include "features/settings/application/settings_hooks.h"
 #include "features/updates/application/update_providers.h"
 #include "features/updates/application/website_updates_allowed.h"
@@ -36,7 +37,7 @@ void updateSettingsWiring(ContainerWiring& wiring) {
         openAppUpdatesProvider.overrideWith([](Ref&) { return std::make_shared<AppUpdatesOpener>(openUpdatePage); }));
     wiring.addOverride(websiteUpdatesAllowedHookProvider.overrideWith([](Ref& ref) {
         auto hook = std::make_shared<StateController<std::optional<bool>>>(std::optional<bool>());
-        learnWebsiteUpdates(ref.read(websiteUpdatesAllowedProvider), hook).then([] {});
+        ref.read(containerTasksProvider)->start(learnWebsiteUpdates(ref.read(websiteUpdatesAllowedProvider), hook));
         return hook;
     }));
 }

@@ -88,7 +88,7 @@ void DiagnosticSupportAction::open() {
     }
     const std::optional<QString> userId = container->read(signedInUserProvider)->userId();
     const std::shared_ptr<DiagnosticSupportOpener> opener = container->read(diagnosticSupportOpenerProvider);
-    (*opener)(this, *diagnostic, userId.value_or(QString())).then([] {});
+    tasks_.start((*opener)(this, *diagnostic, userId.value_or(QString())));
 }
 
 }  // namespace verdane

@@ -3,6 +3,7 @@
 // error-details dialog. Signed-in users only. Pressing it hands the report to
 // `diagnosticSupportOpenerProvider` (to copy or save it, or to send it to support).
 #include "core/diagnostics/support_diagnostic.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QPushButton>
 
@@ -29,6 +30,7 @@ private:
     std::function<SupportDiagnostic()> produce_;
     QMetaObject::Connection userConnection_;
     bool resolved_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

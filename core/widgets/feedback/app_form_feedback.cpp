@@ -40,6 +40,7 @@ void revealAppWidget(QWidget* field) {
         const int viewport = area->viewport()->height();
         const int target = top - int((viewport - field->height()) * revealAlignment);
         const int offset = std::clamp(target, bar->minimum(), bar->maximum());
+        // The scroll belongs to the bar it moves and ends with it; nothing waits for it.
         AppMotion::scrollTo(bar, AppMotion::duration(field), offset).then([] {});
         return;
     }

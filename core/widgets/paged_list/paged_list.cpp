@@ -67,7 +67,7 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     banner_->hide();
     connect(banner_, &QPushButton::clicked, this, [this] {
         list_->verticalScrollBar()->setValue(0);
-        refreshHead().then([] {});
+        tasks_.start(refreshHead());
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -77,7 +77,7 @@ AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &AppPagedListState::maybeLoad);
     connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &AppPagedListState::maybeLoad);
     rebuild();
-    QTimer::singleShot(0, this, [this] { load().then([] {}); });
+    QTimer::singleShot(0, this, [this] { tasks_.start(load()); });
 }
 
 AppPagedListState::~AppPagedListState() {
@@ -184,12 +184,12 @@ QCoro::Task<> AppPagedListState::load(bool retry) {
 
 void AppPagedListState::maybeLoad() {
     if (updateAvailable_ && !headRefreshFailed_ && atTop()) {
-        refreshHead().then([] {});
+        tasks_.start(refreshHead());
         return;
     }
     const QScrollBar* bar = list_->verticalScrollBar();
     if (bar->maximum() - bar->value() < loadAheadPixels) {
-        load().then([] {});
+        tasks_.start(load());
     }
 }
 
@@ -283,7 +283,7 @@ void AppPagedListState::setConfig(PagedListConfig config) {
         headRefreshFailed_ = false;
         ++revisionCount_;
         rebuild();
-        QTimer::singleShot(0, this, [this] { refreshHead().then([] {}); });
+        QTimer::singleShot(0, this, [this] { tasks_.start(refreshHead()); });
     } else if (!sameQuery) {
         reset();
         scheduleAfterFrame([self = guardOf(this)] {
@@ -291,7 +291,7 @@ void AppPagedListState::setConfig(PagedListConfig config) {
                 self->list_->verticalScrollBar()->setValue(0);
             }
         });
-        QTimer::singleShot(0, this, [this] { load().then([] {}); });
+        QTimer::singleShot(0, this, [this] { tasks_.start(load()); });
     }
 }
 
@@ -341,7 +341,7 @@ void AppPagedListState::rebuild() {
                 text->setAlignment(Qt::AlignCenter);
                 auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"));
                 retry->setObjectName(QStringLiteral("app-paged-list-retry"));
-                connect(retry, &QPushButton::clicked, this, [this] { load(true).then([] {}); });
+                connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load(true)); });
                 layout->addWidget(text);
                 layout->addWidget(retry, 0, Qt::AlignHCenter);
                 footer_->setContent(column);

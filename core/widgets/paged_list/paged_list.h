@@ -40,6 +40,7 @@
 //   auto* list = new AppPagedList<Entry>(std::move(params));
 #include "core/di/guard.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_painter.h"
@@ -173,6 +174,7 @@ private:
     enum class FooterKind { none, placeholder, blank, gap, empty, error } footerKind_ = FooterKind::none;
     // Renewed by every reset: reads started before it drop their results.
     Liveness liveness_;
+    OwnedTasks tasks_;
 };
 
 // The typed face of the list: the owner's loader, keys and item builder work

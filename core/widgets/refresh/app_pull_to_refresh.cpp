@@ -162,7 +162,7 @@ void AppPullToRefresh::setPull(double pull) {
 
 void AppPullToRefresh::release() {
     if (mode_ == Mode::armed) {
-        run().then([] {});
+        tasks_.start(run());
     } else {
         leave(false);
     }

@@ -6,6 +6,8 @@
 // the refresh action and spins until the action completes.
 //
 //   new AppPullToRefresh(listView, [this] { return refresh(); });
+#include "core/platform/owned_tasks.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -79,6 +81,7 @@ private:
     QTimer* wheelQuiet_ = nullptr;
     QVariantAnimation* motion_ = nullptr;
     QVariantAnimation* spin_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -223,9 +223,9 @@ void AgentChatPageState::updateParameters(AgentChatParameters parameters) {
     parameters_ = std::move(parameters);
     if (changed) {
         resetConversation(parameters_.conversationId);
-        initialize().then([] {});
+        tasks_.start(initialize());
     } else if (refreshed) {
-        refreshFromWorkspace().then([] {});
+        tasks_.start(refreshFromWorkspace());
     }
 }
 

@@ -8,6 +8,7 @@
 // through its operations and shows what it asks for through AgentChatView.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/agent_center/application/chat_ui_message.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
@@ -179,6 +180,7 @@ private:
     std::optional<qint64> pollingEpoch_;
     std::vector<ProviderSubscription> subscriptions_;
     bool mountedPage_ = true;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -313,7 +313,8 @@ QCoro::Task<> AgentChatPageState::runStream(std::shared_ptr<AiEventStream> strea
 void AgentChatPageState::storeWithoutWaiting(const PendingAiChatRequest& request, qint64 epoch,
                                              std::shared_ptr<AiPendingRequestStore> journal) {
     const auto self = guardOf(this);
-    [](auto self, std::shared_ptr<AiPendingRequestStore> store, PendingAiChatRequest entry, qint64 at) -> QCoro::Task<> {
+    tasks_.start([](auto self, std::shared_ptr<AiPendingRequestStore> store, PendingAiChatRequest entry,
+                    qint64 at) -> QCoro::Task<> {
         std::exception_ptr failure;
         try {
             auto storing = store->upsert(entry);
@@ -324,7 +325,7 @@ void AgentChatPageState::storeWithoutWaiting(const PendingAiChatRequest& request
         if (failure && self && self.get()->isCurrentSession(at)) {
             self.get()->showError(failure);
         }
-    }(self, std::move(journal), request, epoch).then([] {});
+    }(self, std::move(journal), request, epoch));
 }
 
 void AgentChatPageState::applyStreamEvents(const QList<AiStreamEvent>& events, qint64 epoch,
@@ -480,7 +481,7 @@ void AgentChatPageState::discardPendingTurn(bool preserveForRetry) {
         view_.setInputValue(*restore);
     }
     if (!preserveForRetry && requestId) {
-        removePendingRequest(*requestId, journalOrCurrent()).then([] {});
+        tasks_.start(removePendingRequest(*requestId, journalOrCurrent()));
     }
 }
 
@@ -593,12 +594,12 @@ void AgentChatPageState::applyInvocation(const AiInvocation& invocation, qint64 
         inspirationConversationsProvider.invalidateAll(container_);
         startInvocationPolling(invocation.invocationId, epoch);
     } else if (invocation.isSucceeded()) {
-        finishRecoveredSuccess(epoch, journal).then([] {});
+        tasks_.start(finishRecoveredSuccess(epoch, journal));
     } else if (invocation.status == QLatin1String("FAILED")) {
         discardPendingTurn();
         invalidateAiData();
         if (state().conversationId) {
-            loadConversation(epoch).then([] {});
+            tasks_.start(loadConversation(epoch));
         }
         const AppLocalizations texts = chatTexts(container_);
         const bool charged = invocation.chargedAmount && *invocation.chargedAmount != 0;
@@ -654,11 +655,10 @@ void AgentChatPageState::startInvocationPolling(const QString& invocationId, qin
     }
     cancelPolling();
     update([&invocationId](AgentChatState& s) { s.invocationId = invocationId; });
-    pollTimer_ = std::make_unique<RepeatingTimer>(timers_, kPollInterval, [this, epoch, invocationId] {
-        pollInvocation(epoch, invocationId).then([] {});
-    });
+    pollTimer_ = std::make_unique<RepeatingTimer>(
+        timers_, kPollInterval, [this, epoch, invocationId] { tasks_.start(pollInvocation(epoch, invocationId)); });
     pollTimer_->start();
-    pollInvocation(epoch, invocationId).then([] {});
+    tasks_.start(pollInvocation(epoch, invocationId));
 }
 
 QCoro::Task<> AgentChatPageState::pollInvocation(qint64 epoch, QString invocationId) {

@@ -4,6 +4,7 @@
 #include "core/diagnostics/diagnostic_store.h"
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
+#include "core/platform/container_tasks.h"
 #include "core/storage/storage_providers.h"
 #include "features/agent_center/infrastructure/ai_agent_api_service.h"
 #include "features/agent_center/infrastructure/ai_pending_request_store.h"
@@ -21,7 +22,7 @@ std::shared_ptr<CacheFirstHandle<T>> aiCacheFirst(Ref& ref, QString snapshotKey,
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<CacheFirstHandle<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    handle->load(std::move(snapshotKey), [api, read] { return read(api); }).then([] {});
+    ref.read(containerTasksProvider)->start(handle->load(std::move(snapshotKey), [api, read] { return read(api); }));
     ref.onDispose([handle] { handle->dispose(); });
     return handle;
 }
@@ -132,7 +133,7 @@ const ResettableProviderFamily<AiDerivedValue<AiAgent>, QString> aiAgentProvider
                 return;
             }
             *askedService = true;
-            loadSingleAgent(weak, api, code).then([] {});
+            container->read(containerTasksProvider)->start(loadSingleAgent(weak, api, code));
         };
         auto subscription = std::make_shared<ProviderSubscription>(ref.listen(aiAgentsProvider, follow));
         ref.onDispose([subscription] { subscription->close(); });

@@ -1,3 +1,4 @@
+#include "core/platform/container_tasks.h"
 #include "features/agent_center/application/ai_profile_hooks.h"
 
 namespace verdane {
@@ -13,7 +14,7 @@ qint64 aiMembershipLevel(ProviderContainer& container) {
 void startAiProfileReload(ProviderContainer& container) {
     const auto hooks = container.read(aiProfileHooksProvider);
     if (hooks->reloadProfile) {
-        hooks->reloadProfile(container).then([] {});
+        container.read(containerTasksProvider)->start(hooks->reloadProfile(container));
     }
 }
 

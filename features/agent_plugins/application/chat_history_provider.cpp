@@ -15,7 +15,7 @@ const QString kSharedOlderKey = QStringLiteral("action_assistant_chat_history");
 
 ChatHistoryNotifier::ChatHistoryNotifier(std::shared_ptr<StorageService> storage, std::optional<QString> userId)
     : StateNotifier({}), storage_(std::move(storage)), userId_(std::move(userId)) {
-    loadHistory().then([] {});
+    tasks_.start(loadHistory());
 }
 
 QString ChatHistoryNotifier::storageKey() const {

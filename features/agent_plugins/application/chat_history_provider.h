@@ -4,6 +4,7 @@
 // entry or a failed read leaves the history empty.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_plugins/domain/chat_session.h"
 
 #include <QCoroTask>
@@ -30,6 +31,7 @@ private:
     std::shared_ptr<StorageService> storage_;
     std::optional<QString> userId_;
     std::shared_ptr<bool> done_ = std::make_shared<bool>(false);
+    OwnedTasks tasks_;
 };
 
 extern const Provider<ChatHistoryNotifier> chatHistoryProvider;

@@ -5,6 +5,7 @@
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/container_tasks.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
 #include "core/theme/app_color_scheme.h"
@@ -129,9 +130,12 @@ QWidget* actionAnalysisEntry(ProviderContainer& container, const domain::ActionE
     row->addLayout(column, 1);
     row->addWidget(agentGlyphLabel(0xE5C8, 20, content, scheme.tertiary), 0, Qt::AlignVCenter);
     const domain::ActionEntity shown = action;
-    QWidget* card = agentTappableCard(content, [&container, shown, content] {
-        showSingleActionAnalysis(content, container, shown).then([] {});
-    }, parent);
+    QWidget* card = agentTappableCard(
+        content,
+        [&container, shown, content] {
+            container.read(containerTasksProvider)->start(showSingleActionAnalysis(content, container, shown));
+        },
+        parent);
     card->setObjectName(QStringLiteral("action-detail-ai-analysis"));
     return card;
 }

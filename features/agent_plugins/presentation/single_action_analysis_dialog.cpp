@@ -56,7 +56,7 @@ SingleActionAnalysisDialog::SingleActionAnalysisDialog(ProviderContainer& contai
     column->addWidget(ok, 0, Qt::AlignRight);
     controller_->listen(this, [this](const SingleActionAnalysisState&) { render(); });
     render();
-    QTimer::singleShot(0, this, [controller = controller_] { controller->load().then([] {}); });
+    QTimer::singleShot(0, this, [this, controller = controller_] { tasks_.start(controller->load()); });
 }
 
 SingleActionAnalysisDialog::~SingleActionAnalysisDialog() { controller_->dispose(); }
@@ -86,7 +86,8 @@ void SingleActionAnalysisDialog::render() {
         column->addWidget(message);
         auto* retry = new QPushButton(appInlineText(this, "重试", "重試", "Retry"), content_);
         retry->setObjectName(QStringLiteral("single-action-analysis-retry"));
-        connect(retry, &QPushButton::clicked, this, [controller = controller_] { controller->retry().then([] {}); });
+        connect(retry, &QPushButton::clicked, this,
+                [this, controller = controller_] { tasks_.start(controller->retry()); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
         scroll_ = nullptr;

@@ -4,6 +4,7 @@
 // the error view with retry, and "确定". Closing it stops the stream; the
 // paid request stays in the journal and is settled at the next opening.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 
@@ -38,6 +39,7 @@ private:
     QWidget* content_ = nullptr;
     QString kind_;
     QScrollArea* scroll_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // The dialog frame around a new analysis view, sized to the window it is shown in.

@@ -21,7 +21,7 @@ CustomSeedController::CustomSeedController(std::shared_ptr<CustomSeedRepository>
     : StateNotifier<CustomSeedState>(customSeedControllerStartState()), repository_(std::move(repository)) {
     QTimer::singleShot(0, this, [this] {
         if (mounted()) {
-            loadSeeds().then([] {});
+            tasks_.start(loadSeeds());
         }
     });
 }

@@ -2,6 +2,7 @@
 // Holds the user's own seeds: loads, creates and deletes them through the
 // custom-seed repository.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/goals/application/custom_seed_state.h"
 #include "features/goals/domain/repositories/goal_repository.h"
 
@@ -26,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<CustomSeedRepository> repository_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

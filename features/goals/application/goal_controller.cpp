@@ -54,7 +54,7 @@ GoalController::GoalController(std::shared_ptr<GoalRepository> repository)
     // Every reader sees the load running; it starts once the caller has the controller.
     QTimer::singleShot(0, this, [this] {
         if (mounted()) {
-            loadGoals().then([] {});
+            tasks_.start(loadGoals());
         }
     });
 }

@@ -3,6 +3,7 @@
 // download, keeps the list filtered, runs the goal operations through the
 // repository and publishes a success code or a failure after each.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/goals/application/goal_state.h"
 #include "features/goals/domain/repositories/goal_repository.h"
 
@@ -49,6 +50,7 @@ private:
     QString goalName(const QString& goalId) const;
 
     std::shared_ptr<GoalRepository> repository_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -65,7 +65,7 @@ InspirationEditorController::InspirationEditorController(ProviderContainer& cont
         // A queued draft is shown again once the sync has delivered or refused it.
         drafts_->watchDrafts(this, [this] {
             if (state().syncState == SyncState::queued) {
-                open().then([] {});
+                tasks_.start(open());
             }
         });
     }
@@ -222,7 +222,7 @@ void InspirationEditorController::chooseTags(QStringList tagIds) {
 
 void InspirationEditorController::changed() {
     dirty_ = true;
-    autosave_ = timers_->start(std::chrono::milliseconds(300), [this] { writeDraft().then([] {}); });
+    autosave_ = timers_->start(std::chrono::milliseconds(300), [this] { tasks_.start(writeDraft()); });
 }
 
 QCoro::Task<> InspirationEditorController::writeDraft() {

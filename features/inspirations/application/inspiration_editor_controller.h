@@ -5,6 +5,7 @@
 // until it is delivered; a refused one is reviewed against the record and
 // unlocked. Failures end in the state, never as an error the view must catch.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
@@ -106,6 +107,7 @@ private:
     std::optional<QString> serverId_;
     bool dirty_ = false;
     std::unique_ptr<PendingTimer> autosave_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -67,7 +67,7 @@ QCoro::Task<> AnalysisPreferenceController::save(bool enabled) {
             s.failure = nullptr;
         }
     });
-    read().then([] {});
+    tasks_.start(read());
     try {
         auto saving = client_->setPreference(enabled);
         co_await std::move(saving);

@@ -4,6 +4,7 @@
 // state.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/domain/analysis_entities.h"
 
 #include <QCoroTask>
@@ -56,6 +57,7 @@ public:
 private:
     std::shared_ptr<AnalysisClient> client_;
     int reads_ = 0;
+    OwnedTasks tasks_;
 };
 
 // The preference page's controller, kept while its page listens to it.

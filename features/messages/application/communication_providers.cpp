@@ -5,6 +5,7 @@
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
 #include "core/network/snapshots/read_snapshot_store.h"
+#include "core/platform/container_tasks.h"
 #include "core/platform/settled.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/messages/domain/message_inbox.h"
@@ -90,7 +91,7 @@ const Provider<NotificationUnreadCount> notificationUnreadProvider{
                 memory->value = value.value();
             }
         });
-        count->load(repository).then([] {});
+        ref.read(containerTasksProvider)->start(count->load(repository));
         return count;
     }};
 

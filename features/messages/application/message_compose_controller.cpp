@@ -289,7 +289,7 @@ void MessageComposeController::returnToEditing() {
     if (state().busy) {
         return;
     }
-    repository_->forget(key()).then([] {});
+    tasks_.start(repository_->forget(key()));
     update([](MessageComposeState& s) {
         s.recovering = false;
         s.rejected = false;

@@ -8,6 +8,7 @@
 #include "core/di/state_notifier.h"
 #include "core/diagnostics/support_diagnostic.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "core/storage/serial_writes.h"
 #include "features/messages/domain/message_entities.h"
 
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<PendingTimer> draftTimer_;
     // The draft writes; the last one, made as the composer closes, lands after it has gone.
     SerialWrites draftWrites_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

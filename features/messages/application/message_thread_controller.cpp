@@ -129,7 +129,7 @@ QCoro::Task<bool> MessageThreadController::load(bool quiet) {
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self && isReadAccessDenied(failure)) {
-            repository->forgetStoredThread(threadId).then([] {});
+            tasks_.start(repository->forgetStoredThread(threadId));
             if (current()) {
                 update([](MessageThreadState& s) {
                     s.thread.reset();

@@ -6,6 +6,7 @@
 // forgotten. Failures end in the state as the error's text.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/domain/message_entities.h"
 
 #include <QCoroTask>
@@ -54,6 +55,7 @@ private:
     std::shared_ptr<CommunicationRepository> repository_;
     int generation_ = 0;
     qint64 markingSequence_ = 0;
+    OwnedTasks tasks_;
 };
 
 // One controller per open conversation, kept while a page listens to it.

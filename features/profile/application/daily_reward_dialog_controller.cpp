@@ -113,7 +113,7 @@ void DailyRewardDialogController::refreshWhenIdle() {
         refreshTimer_ = timers_->start(std::chrono::seconds(1), [this] { refreshWhenIdle(); });
         return;
     }
-    loadStatus().then([] {});
+    tasks_.start(loadStatus());
 }
 
 QCoro::Task<> DailyRewardDialogController::claim() {

@@ -7,6 +7,7 @@
 // else change nothing.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/domain/entities/daily_reward_entities.h"
 
 #include <QCoroTask>
@@ -62,6 +63,7 @@ private:
     std::function<QDateTime()> clock_;
     std::unique_ptr<PendingTimer> refreshTimer_;
     ProviderSubscription user_;
+    OwnedTasks tasks_;
 };
 
 // The dialog's text of an error (English / Simplified / Traditional by the caller's choice).

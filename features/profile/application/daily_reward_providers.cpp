@@ -1,6 +1,7 @@
 #include "features/profile/application/daily_reward_providers.h"
 
 #include "core/network/snapshots/read_snapshot_store.h"
+#include "core/platform/container_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/profile_providers.h"
@@ -51,15 +52,15 @@ const Provider<DailyRewardAvailability> dailyRewardAvailableProvider{
         ref.onDispose([refresh] { refresh->timer.reset(); });
         ProviderContainer& container = ref.container();
         const std::weak_ptr<const bool> alive = container.liveness().token();
-        readDailyRewardAvailability(value, ref.watch(userApiServiceProvider), ref.read(profileTimersProvider),
-                                    refresh,
-                                    [&container, alive] {
-                                        if (!alive.expired()) {
-                                            container.invalidate(dailyRewardAvailableProvider);
-                                        }
-                                    },
-                                    *ref.read(profileClockProvider))
-            .then([] {});
+        ref.read(containerTasksProvider)
+            ->start(readDailyRewardAvailability(
+                value, ref.watch(userApiServiceProvider), ref.read(profileTimersProvider), refresh,
+                [&container, alive] {
+                    if (!alive.expired()) {
+                        container.invalidate(dailyRewardAvailableProvider);
+                    }
+                },
+                *ref.read(profileClockProvider)));
         return value;
     },
     Lifetime::autoDispose};

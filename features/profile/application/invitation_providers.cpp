@@ -2,6 +2,7 @@
 
 #include "core/network/api/api_client_providers.h"
 #include "core/network/snapshots/cache_first.h"
+#include "core/platform/container_tasks.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
@@ -41,7 +42,8 @@ QCoro::Task<> loadMyInvitationCode(std::shared_ptr<MyInvitationCode> value,
         if (cached && !cached->isEmpty()) {
             if (self) {
                 value->setState(AsyncValue<QString>::data(*cached));
-                refreshInvitationCodeBehind(service, storage, key, *cached, container, containerAlive).then([] {});
+                container->read(containerTasksProvider)
+                    ->start(refreshInvitationCodeBehind(service, storage, key, *cached, container, containerAlive));
             }
             co_return;
         }
@@ -79,9 +81,10 @@ const Provider<MyInvitationCode> myInvitationCodeProvider{
         const QString key = invitationCodeCacheKey(*ref.watch(currentUserIdProvider));
         auto value = std::make_shared<MyInvitationCode>(AsyncValue<QString>::loading());
         ProviderContainer& container = ref.container();
-        loadMyInvitationCode(value, ref.watch(invitationCodeServiceProvider), ref.read(storageServiceProvider), key,
-                             &container, container.liveness().token())
-            .then([] {});
+        ref.read(containerTasksProvider)
+            ->start(loadMyInvitationCode(value, ref.watch(invitationCodeServiceProvider),
+                                         ref.read(storageServiceProvider), key, &container,
+                                         container.liveness().token()));
         return value;
     }};
 

@@ -83,7 +83,7 @@ void MembershipDisplayController::updateDisplay(bool retryExpired) {
     }
     lastExpiredKey_ = key;
     refreshInFlight_ = true;
-    QTimer::singleShot(0, this, [this, userId = profile_->userId] { refreshExpired(userId).then([] {}); });
+    QTimer::singleShot(0, this, [this, userId = profile_->userId] { tasks_.start(refreshExpired(userId)); });
 }
 
 QCoro::Task<> MembershipDisplayController::refreshExpired(QString userId) {

@@ -6,6 +6,7 @@
 // for the expiry only while the app is in the foreground.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/domain/entities/user_profile.h"
 #include "features/profile/domain/membership_status.h"
 
@@ -51,6 +52,7 @@ private:
     bool foreground_ = true;
     bool refreshInFlight_ = false;
     QMetaObject::Connection lifecycle_;
+    OwnedTasks tasks_;
 };
 
 // Lives while a view shows it; follows `currentUserProfileProvider`.

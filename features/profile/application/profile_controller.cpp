@@ -25,7 +25,7 @@ ProfileController::ProfileController(std::shared_ptr<UserApiService> api, std::s
       cache_(std::move(cache)),
       avatars_(std::move(avatars)),
       images_(std::move(images)) {
-    loadCachedProfile().then([] {});
+    tasks_.start(loadCachedProfile());
 }
 
 QString ProfileController::userId() const { return api_->expectedUserId(); }
@@ -105,7 +105,7 @@ QCoro::Task<> ProfileController::applyUserProfile(UserProfile profile, std::opti
     if (urlWasShown && shownAvatarName_ == profile.avatarName) {
         co_return;
     }
-    loadAvatarUrl(*profile.avatarName).then([] {});
+    tasks_.start(loadAvatarUrl(*profile.avatarName));
 }
 
 QCoro::Task<> ProfileController::loadAvatarUrl(QString avatarName) {

@@ -5,6 +5,7 @@
 // The avatar's signed URL follows the profile's avatar name; a generation
 // counter drops the answer of an avatar load that a newer profile outdated.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/application/profile_state.h"
 
 #include <QCoroTask>
@@ -68,6 +69,7 @@ private:
     std::shared_ptr<ImageService> images_;
     int avatarGeneration_ = 0;
     std::optional<QString> shownAvatarName_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

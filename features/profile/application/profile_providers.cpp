@@ -6,6 +6,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/upload/avatar_file_service.h"
+#include "core/platform/container_tasks.h"
 #include "core/storage/storage_providers.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/auth/application/auth_providers.h"
@@ -33,7 +34,7 @@ std::shared_ptr<CacheFirstHandle<T>> profileCacheFirst(Ref& ref, QString pageKey
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<CacheFirstHandle<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    handle->load(std::move(pageKey), [api, read] { return read(api); }).then([] {});
+    ref.read(containerTasksProvider)->start(handle->load(std::move(pageKey), [api, read] { return read(api); }));
     return handle;
 }
 

@@ -4,6 +4,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
+#include "core/platform/container_tasks.h"
 #include "features/auth/application/auth_providers.h"
 
 namespace verdane {
@@ -27,7 +28,9 @@ const Provider<ServicePointsRead> servicePointsProvider{
         auto handle = std::make_shared<ServicePointsRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
         const UserApi api(client->httpClient(), userId);
-        handle->load(QStringLiteral("service-points"), [api] { return readServicePoints(api); }).then([] {});
+        ref.read(containerTasksProvider)->start(handle->load(QStringLiteral("service-points"), [api] {
+            return readServicePoints(api);
+        }));
         return handle;
     },
     Lifetime::autoDispose};

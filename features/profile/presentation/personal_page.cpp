@@ -2,6 +2,7 @@
 
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/container_tasks.h"
 #include "features/personal/domain/personal_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -18,7 +19,9 @@ namespace {
 
 void openPersonalHook(QWidget* from, ProviderContainer& container, const Provider<PersonalPageBuilder>& hook) {
     const PersonalPageBuilder build = *container.read(hook);
-    pushPersonalRoute(from, [build, &container] { return build(container); }).then([] {});
+    container.read(containerTasksProvider)->start(pushPersonalRoute(from, [build, &container] {
+        return build(container);
+    }));
 }
 
 }  // namespace

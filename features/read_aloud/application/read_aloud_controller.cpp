@@ -201,7 +201,7 @@ bool ReadAloudController::claimAutomatic(const QString& key) {
 void ReadAloudController::didChangeAppLifecycleState(Qt::ApplicationState state) {
     foreground_ = state == Qt::ApplicationActive;
     if (state != Qt::ApplicationActive) {
-        stop().then([] {});
+        tasks_.start(stop());
     }
 }
 
@@ -221,7 +221,7 @@ void ReadAloudController::dispose() {
         }
         activeOwner_ = nullptr;
         const std::shared_ptr<ReadAloudEngine> engine = engine_;
-        ignoringErrors(engine->stop()).then([] {});
+        tasks_.start(ignoringErrors(engine->stop()));
     }
 }
 

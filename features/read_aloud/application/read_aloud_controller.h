@@ -3,6 +3,7 @@
 // owner (a button, the settings page's preview); starting a reading for a new
 // owner ends the running one, and the owner that reads stops it by asking again.
 #include "core/localization/app_locale.h"
+#include "core/platform/owned_tasks.h"
 #include "features/read_aloud/domain/one_shot_signal.h"
 #include "features/read_aloud/domain/read_aloud_engine.h"
 #include "features/read_aloud/domain/read_aloud_preferences.h"
@@ -62,6 +63,7 @@ private:
     std::shared_ptr<OneShotSignal> chain_;
     QSet<QString> claimed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

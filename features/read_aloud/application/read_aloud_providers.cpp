@@ -3,6 +3,7 @@
 #include "core/localization/locale_providers.h"
 #include "core/localization/locale_notifier.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/container_tasks.h"
 #include "core/platform/logging.h"
 #include "core/storage/storage_providers.h"
 #include "core/storage/storage_service.h"
@@ -149,7 +150,7 @@ const Provider<SelectableReadAloudEngine> readAloudEngineProvider{
         auto release = [weak, guard](const Provider<StateController<bool>>& flag) {
             return [weak, guard, &flag] {
                 if (const auto alive = weak.lock(); alive && guard && !guard->read(flag)->state()) {
-                    ignoreFailure(alive->releaseDownloadedVoices()).then([] {});
+                    guard->read(containerTasksProvider)->start(ignoreFailure(alive->releaseDownloadedVoices()));
                 }
             };
         };
@@ -157,10 +158,10 @@ const Provider<SelectableReadAloudEngine> readAloudEngineProvider{
             ref.listen(readAloudOfflineEnabledProvider, release(readAloudOfflineEnabledProvider)));
         auto enabled = std::make_shared<ProviderSubscription>(
             ref.listen(readAloudEnabledProvider, release(readAloudEnabledProvider)));
-        ref.onDispose([offline, enabled, engine] {
+        ref.onDispose([offline, enabled, engine, tasks = ref.read(containerTasksProvider)] {
             offline->close();
             enabled->close();
-            ignoreFailure(engine->dispose()).then([] {});
+            tasks->start(ignoreFailure(engine->dispose()));
         });
         return engine;
     }};
@@ -202,7 +203,7 @@ const Provider<ReadAloudController> readAloudControllerProvider{
         auto stopWhenOff = [weak, container](const Provider<StateController<bool>>& flag) {
             return [weak, container, &flag] {
                 if (const auto alive = weak.lock(); alive && !container->read(flag)->state()) {
-                    alive->stop().then([] {});
+                    container->read(containerTasksProvider)->start(alive->stop());
                 }
             };
         };

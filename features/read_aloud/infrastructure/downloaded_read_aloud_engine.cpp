@@ -87,7 +87,7 @@ void DownloadedReadAloudEngine::scheduleIdleRelease() {
             return;
         }
         if (auto worker = std::exchange(self->worker_, nullptr)) {
-            closeQuietly(std::move(worker)).then([] {});
+            self->tasks_.start(closeQuietly(std::move(worker)));
         }
         self->player_.reset();
     });

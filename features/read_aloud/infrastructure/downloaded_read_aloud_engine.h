@@ -4,6 +4,7 @@
 // private temporary folder while the piece before it plays. A cancel marker
 // file in that folder lets a stop reach a rendering already running. The
 // worker and the player are released 30 s after the last use.
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/read_aloud/domain/one_shot_signal.h"
 #include "features/read_aloud/domain/voice_pack_definition.h"
@@ -71,6 +72,7 @@ private:
     std::optional<QString> cancelMarker_;
     bool disposed_ = false;
     double speed_ = 1.0;
+    OwnedTasks tasks_;
 };
 
 // Makes engines that start the worker program beside the app.

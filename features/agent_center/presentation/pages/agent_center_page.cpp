@@ -53,7 +53,7 @@ QWidget* AgentCenterPage::memoryButton() {
     connect(button, &QToolButton::clicked, this, [this] {
         ProviderContainer& container = container_;
         const PersonalPageBuilder build = *container.read(userMemoryPageProvider);
-        pushPersonalRoute(this, [build, &container] { return build(container); }).then([] {});
+        tasks_.start(pushPersonalRoute(this, [build, &container] { return build(container); }));
     });
     return button;
 }

@@ -4,6 +4,7 @@
 // or the embedded chat with one agent. The page owns only the selection and
 // the workspace refresh.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
@@ -76,6 +77,7 @@ private:
     AgentChatPage* chat_ = nullptr;
     QTabBar* tabs_ = nullptr;
     bool rebuildQueued_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

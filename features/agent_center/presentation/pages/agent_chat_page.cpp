@@ -100,7 +100,7 @@ AgentChatPage::AgentChatPage(ProviderContainer& container, AgentChatPageOptions 
     menu_ = new AppAdaptivePopupMenuButton({}, chat_);
     menu_->setObjectName(QStringLiteral("agent-chat-more"));
     connect(menu_, &AppAdaptivePopupMenuButton::selected, this,
-            [this](const QVariant& value) { runMenuAction(value.toString()).then([] {}); });
+            [this](const QVariant& value) { tasks_.start(runMenuAction(value.toString())); });
 
     if (options_.parameters.embedded) {
         toolbar_ = new QWidget(chat_);
@@ -149,7 +149,7 @@ AgentChatPage::AgentChatPage(ProviderContainer& container, AgentChatPageOptions 
     footer_ = new QWidget;
     auto* footerColumn = new QVBoxLayout(footer_);
     footerColumn->setContentsMargins(0, 0, 0, 0);
-    input_ = new ChatInputBar([this] { state_->sendMessage().then([] {}); }, footer_);
+    input_ = new ChatInputBar([this] { tasks_.start(state_->sendMessage()); }, footer_);
     footerColumn->addWidget(input_);
     restore_ = new QPushButton(verdaneGlyphIcon(agentGlyph::unarchive, AppTheme::of(this)->scheme.onPrimary, 18),
                                appInlineText(this, "恢复对话后继续", "還原對話後繼續", "Restore to continue"), footer_);
@@ -176,7 +176,7 @@ AgentChatPage::AgentChatPage(ProviderContainer& container, AgentChatPageOptions 
         }
     });
     render();
-    QTimer::singleShot(0, this, [this] { state_->initialize().then([] {}); });
+    QTimer::singleShot(0, this, [this] { tasks_.start(state_->initialize()); });
 }
 
 AgentChatPage::~AgentChatPage() { state_->dispose(); }
@@ -342,9 +342,8 @@ void AgentChatPage::render() {
                 delete item->widget();
                 delete item;
             }
-            errorBox_->layout()->addWidget(new AiAgentErrorView(s.loadError, [this] {
-                state_->loadConversation().then([] {});
-            }, errorBox_));
+            errorBox_->layout()->addWidget(new AiAgentErrorView(
+                s.loadError, [this] { tasks_.start(state_->loadConversation()); }, errorBox_));
         }
         area_->setCurrentWidget(errorBox_);
     } else {
@@ -423,7 +422,7 @@ void AgentChatPage::renderHeaders(const AgentChatState& s, const std::optional<A
             choose->setObjectName(QStringLiteral("inspiration-choose-sources"));
             choose->setEnabled(!s.sending && !s.checkingBalance &&
                                (!agent->selectableModules().isEmpty() || !s.selectedSources.isEmpty()));
-            connect(choose, &QPushButton::clicked, this, [this] { chooseSources().then([] {}); });
+            connect(choose, &QPushButton::clicked, this, [this] { tasks_.start(chooseSources()); });
             row->addWidget(choose);
         }
         column->addLayout(row);
@@ -453,7 +452,8 @@ void AgentChatPage::renderHeaders(const AgentChatState& s, const std::optional<A
         earlier->setObjectName(QStringLiteral("agent-chat-load-earlier"));
         earlier->setFlat(true);
         earlier->setEnabled(!s.loadingOlder);
-        connect(earlier, &QPushButton::clicked, this, [this] { state_->loadConversation(std::nullopt, true).then([] {}); });
+        connect(earlier, &QPushButton::clicked, this,
+                [this] { tasks_.start(state_->loadConversation(std::nullopt, true)); });
         headerColumn_->addWidget(earlier, 0, Qt::AlignHCenter);
     }
     headers_->setVisible(headerColumn_->count() > 0);

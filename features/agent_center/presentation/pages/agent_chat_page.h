@@ -6,6 +6,7 @@
 // itself into the agent centre on a wide window; embedded in the centre it
 // has a toolbar. Every step of the turns is the page state's.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/dialogs/app_bar_route.h"
 #include "features/agent_center/application/agent_chat_page_state.h"
@@ -128,6 +129,7 @@ private:
     QString panelFor_;
     QString areaKind_;
     bool renderQueued_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -144,7 +144,7 @@ AgentConversationSidebar::AgentConversationSidebar(ProviderContainer& container,
                 const QPointer<AgentConversationSidebar> self(this);
                 std::move(choosing).then([self, summary](std::optional<QVariant> value) {
                     if (self && value) {
-                        self->handleAction(summary, value->toString()).then([] {});
+                        self->tasks_.start(self->handleAction(summary, value->toString()));
                     }
                 });
             },
@@ -166,7 +166,7 @@ AgentConversationSidebar::AgentConversationSidebar(ProviderContainer& container,
                 const QPointer<AgentConversationSidebar> self(this);
                 std::move(choosing).then([self, summary](std::optional<QVariant> value) {
                     if (self && value) {
-                        self->handleAction(summary, value->toString()).then([] {});
+                        self->tasks_.start(self->handleAction(summary, value->toString()));
                     }
                 });
             },
@@ -191,7 +191,7 @@ AgentConversationSidebar::AgentConversationSidebar(ProviderContainer& container,
         rename->setFixedSize(40, 40);
         rename->setIcon(verdaneGlyphIcon(agentGlyph::edit, AppTheme::of(context)->scheme.onSurfaceVariant, 18));
         rename->setToolTip(conversationRenameText(context));
-        connect(rename, &QToolButton::clicked, this, [this, summary] { this->rename(summary).then([] {}); });
+        connect(rename, &QToolButton::clicked, this, [this, summary] { tasks_.start(this->rename(summary)); });
         row->addWidget(rename);
         return tile;
     };

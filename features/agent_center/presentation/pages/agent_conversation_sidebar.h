@@ -3,6 +3,7 @@
 // tiles with a rename button and a context menu; a tap hands the
 // conversation to the host.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
@@ -43,6 +44,7 @@ private:
     Params params_;
     QPushButton* agents_ = nullptr;
     ConversationListView* list_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

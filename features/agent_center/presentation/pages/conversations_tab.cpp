@@ -60,14 +60,16 @@ ConversationsTab::ConversationsTab(ProviderContainer& container, QWidget* parent
     params.painter = {
         .height = [cards = cards_, summaryOf](const std::any& item, int width,
                                               const QWidget*) { return cards->height(summaryOf(item), width); },
-        .paint = [cards = cards_, summaryOf](QPainter& painter, const std::any& item,
-                                             const PagedListRowState& row) { cards->paint(painter, summaryOf(item), row); },
+        .paint = [cards = cards_, summaryOf](
+                     QPainter& painter, const std::any& item,
+                     const PagedListRowState& row) { cards->paint(painter, summaryOf(item), row); },
         .activate = [this, summaryOf](const std::any& item, std::optional<QPoint>) { open(summaryOf(item)); },
         .targets = [cards = cards_, summaryOf](const std::any& item, const QRect& row,
                                                const QWidget*) { return QList{cards->menu(summaryOf(item), row)}; },
-        .activateTarget = [this, summaryOf](const std::any& item, const PagedListRowTarget& target) {
-            openMenu(summaryOf(item), target.rect).then([] {});
-        },
+        .activateTarget =
+            [this, summaryOf](const std::any& item, const PagedListRowTarget& target) {
+                tasks_.start(openMenu(summaryOf(item), target.rect));
+            },
         .accessibleText = [cards = cards_, summaryOf](const std::any& item,
                                                       const QWidget*) { return cards->spoken(summaryOf(item)); }};
     params.forgetRows = [cards = cards_] { cards->forget(); };

@@ -2,6 +2,7 @@
 // The conversations tab of the narrow agent centre: painted cards with a
 // menu; a tap opens the conversation's route.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<AiAgentIconLookup> icons_;
     std::shared_ptr<ConversationCardPainter> cards_;
     ConversationListView* list_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

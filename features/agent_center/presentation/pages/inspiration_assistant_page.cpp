@@ -194,13 +194,14 @@ QWidget* InspirationAssistantPage::renderAssistants() {
         }
         lines.append(aiAgentPriceSummary(texts, agent));
         const QString code = agent.agentCode;
-        column->addWidget(listTile(new AiAgentAvatar({.agentCode = code,
-                                                      .iconKey = agent.iconKey.value_or(kAssistantRobotKey),
-                                                      .iconColor = agent.iconColor,
-                                                      .emoji = agent.iconEmoji},
-                                                     false, 40),
-                                   agent.displayName, lines, [this, code] { open(code, std::nullopt).then([] {}); },
-                                   QStringLiteral("inspiration-assistant-") + code, content));
+        column->addWidget(listTile(
+            new AiAgentAvatar({.agentCode = code,
+                               .iconKey = agent.iconKey.value_or(kAssistantRobotKey),
+                               .iconColor = agent.iconColor,
+                               .emoji = agent.iconEmoji},
+                              false, 40),
+            agent.displayName, lines, [this, code] { tasks_.start(open(code, std::nullopt)); },
+            QStringLiteral("inspiration-assistant-") + code, content));
     }
     column->addStretch(1);
     QScrollArea* area = scrolling(content, nullptr);
@@ -245,11 +246,11 @@ QWidget* InspirationAssistantPage::renderHistory() {
             }
             const QString code = summary.agentCode;
             const QString id = summary.conversationId;
-            column->addWidget(listTile(new AiAgentAvatar({.agentCode = code}, false, 40),
-                                       summary.title.isEmpty() ? inspirationAssistantText(texts, QStringLiteral("untitled"))
-                                                               : summary.title,
-                                       {line}, [this, code, id] { open(code, id).then([] {}); },
-                                       QStringLiteral("inspiration-conversation-") + id, content));
+            column->addWidget(listTile(
+                new AiAgentAvatar({.agentCode = code}, false, 40),
+                summary.title.isEmpty() ? inspirationAssistantText(texts, QStringLiteral("untitled")) : summary.title,
+                {line}, [this, code, id] { tasks_.start(open(code, id)); },
+                QStringLiteral("inspiration-conversation-") + id, content));
         }
     }
     if (lastHasMore) {

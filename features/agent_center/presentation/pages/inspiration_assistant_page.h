@@ -3,6 +3,7 @@
 // conversation from an assistant's card, an old one from the history, each in
 // the chat page pushed over this one; the history reloads on return.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -48,6 +49,7 @@ private:
     QWidget* history_ = nullptr;
     bool queued_ = false;
     std::vector<ProviderSubscription> subscriptions_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -99,7 +99,8 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     tileRow->addWidget(moduleName, 1);
     tileRow->addWidget(agentGlyphLabel(expandMoreCodePoint, 20, tileContent));
     auto* tile = new AppAdaptiveSelectorTile(
-        tileContent, {.onTap = modules.isEmpty() ? std::function<void()>{} : [this] { chooseModule().then([] {}); }}, body);
+        tileContent, {.onTap = modules.isEmpty() ? std::function<void()>{} : [this] { tasks_.start(chooseModule()); }},
+        body);
     tile->setObjectName(QStringLiteral("inspiration-source-module"));
     tile->setEnabled(!modules.isEmpty());
     moduleTile_ = tile;
@@ -109,13 +110,13 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     search_->setObjectName(QStringLiteral("inspiration-source-search"));
     search_->setPlaceholderText(inspirationAssistantText(texts, QStringLiteral("search")));
     search_->setMaxLength(100);
-    connect(search_, &QLineEdit::returnPressed, this, [this] { load(true).then([] {}); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { tasks_.start(load(true)); });
     searchRow->addWidget(search_, 1);
     auto* searchButton = new QToolButton(body);
     searchButton_ = searchButton;
     searchButton->setIcon(verdaneGlyphIcon(agentGlyph::search, AppTheme::of(this)->scheme.onSurfaceVariant, 20));
     searchButton->setToolTip(inspirationAssistantText(texts, QStringLiteral("search")));
-    connect(searchButton, &QToolButton::clicked, this, [this] { load(true).then([] {}); });
+    connect(searchButton, &QToolButton::clicked, this, [this] { tasks_.start(load(true)); });
     searchRow->addWidget(searchButton);
     column->addLayout(searchRow);
     auto* area = new QScrollArea(body);
@@ -135,7 +136,7 @@ InspirationSourcePicker::InspirationSourcePicker(ProviderContainer& container, A
     outer->addWidget(new AdaptiveContentFrame(body, 900, this), 1);
     user_ = container_.listen(currentUserIdProvider, [this] { QTimer::singleShot(0, this, [this] { userChanged(); }); });
     render();
-    QTimer::singleShot(0, this, [this] { load(true).then([] {}); });
+    QTimer::singleShot(0, this, [this] { tasks_.start(load(true)); });
 }
 
 InspirationSourcePicker::~InspirationSourcePicker() { ++generation_; }
@@ -273,7 +274,7 @@ void InspirationSourcePicker::setModule(const QString& module) {
         label->setText(moduleLabel(module_));
     }
     render();
-    load(true).then([] {});
+    tasks_.start(load(true));
 }
 
 QCoro::Task<> InspirationSourcePicker::chooseModule() {
@@ -321,7 +322,8 @@ void InspirationSourcePicker::render() {
     auto* column = new QVBoxLayout(list_);
     column->setContentsMargins(0, 0, 0, 0);
     if (failure_) {
-        column->addWidget(new AiAgentErrorView(failure_, [this] { load(false).then([] {}); }, list_));
+        column->addWidget(new AiAgentErrorView(
+            failure_, [this] { tasks_.start(load(false)); }, list_));
     }
     const InspirationExcerptBuilder excerpt = *container_.read(inspirationExcerptProvider);
     for (const Json& record : records_) {
@@ -369,7 +371,7 @@ void InspirationSourcePicker::render() {
         auto* more = new QPushButton(inspirationAssistantText(texts, QStringLiteral("more")), list_);
         more->setObjectName(QStringLiteral("inspiration-source-more"));
         more->setFlat(true);
-        connect(more, &QPushButton::clicked, this, [this] { load(false).then([] {}); });
+        connect(more, &QPushButton::clicked, this, [this] { tasks_.start(load(false)); });
         column->addWidget(more, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);

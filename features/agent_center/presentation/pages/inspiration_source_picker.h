@@ -4,6 +4,7 @@
 // selection across modules, at most the agent's limit, is the result of "done".
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QCoroTask>
@@ -81,6 +82,7 @@ private:
     int lift_ = 0;
     const QObject* liftedBy_ = nullptr;
     ProviderSubscription user_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -90,10 +90,10 @@ InspirationDetailPage::InspirationDetailPage(ProviderContainer& container, QStri
     streamed_->setWordWrap(true);
     streamed_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (actions_) {
-        actions_->watchDrafts(this, [this] { reload(false).then([] {}); });
+        actions_->watchDrafts(this, [this] { tasks_.start(reload(false)); });
         reload(false).then([guard = QPointer<InspirationDetailPage>(this)] {
             if (guard) {
-                guard->reload(true).then([] {});
+                guard->tasks_.start(guard->reload(true));
             }
         });
     }
@@ -206,7 +206,7 @@ void InspirationDetailPage::render() {
     if (failure_) {
         column_->addWidget(new OperationErrorPanel(failure_, busy_ ? std::function<void()>() : [this] {
             failure_ = nullptr;
-            reload(true).then([] {});
+            tasks_.start(reload(true));
         }));
     }
     const bool pendingDelete = inspirationPendingOf(pending_, QLatin1String("delete:"));
@@ -226,7 +226,7 @@ void InspirationDetailPage::render() {
         auto* act = new QPushButton(
             inspirationText(this, rejected ? QStringLiteral("reviewLatest") : QStringLiteral("recover")));
         act->setEnabled(!busy_);
-        connect(act, &QPushButton::clicked, this, [this, key, rejected] { settle(key, rejected).then([] {}); });
+        connect(act, &QPushButton::clicked, this, [this, key, rejected] { tasks_.start(settle(key, rejected)); });
         line->addWidget(act);
         column_->addWidget(card);
     }
@@ -288,10 +288,10 @@ void InspirationDetailPage::render() {
               settled && !pendingDelete && !draftQueued, [this] { edit(); });
     if (!metadata_ || metadata_->pinningSupported()) {
         addAction(record.pinned() ? QStringLiteral("unpinIdea") : QStringLiteral("pinIdea"), "inspiration-detail-pin",
-                  settled && !draft_ && !pendingDelete, [this] { togglePin().then([] {}); });
+                  settled && !draft_ && !pendingDelete, [this] { tasks_.start(togglePin()); });
     }
     addAction(QStringLiteral("delete"), "inspiration-detail-delete",
-              settled && !draft_ && !pendingDelete && !pendingAnalysis, [this] { remove().then([] {}); });
+              settled && !draft_ && !pendingDelete && !pendingAnalysis, [this] { tasks_.start(remove()); });
     row->addStretch();
     column_->addLayout(row);
 
@@ -310,7 +310,7 @@ void InspirationDetailPage::render() {
         inspirationText(this, discussions_.empty() ? QStringLiteral("analyze") : QStringLiteral("reanalyze")));
     analyse->setObjectName(QStringLiteral("inspiration-detail-analyze"));
     analyse->setEnabled(settled && !draft_ && analysable && !pendingAnalysis && !pendingDelete);
-    connect(analyse, &QPushButton::clicked, this, [this] { analyze().then([] {}); });
+    connect(analyse, &QPushButton::clicked, this, [this] { tasks_.start(analyze()); });
     analyzeRow->addWidget(analyse);
     analyzeRow->addStretch();
     column_->addLayout(analyzeRow);
@@ -341,7 +341,7 @@ void InspirationDetailPage::render() {
 void InspirationDetailPage::edit() {
     showInspirationEditor(this, container_, std::nullopt, id_).then([guard = QPointer<InspirationDetailPage>(this)] {
         if (guard) {
-            guard->reload(true).then([] {});
+            guard->tasks_.start(guard->reload(true));
         }
     });
 }
@@ -402,7 +402,7 @@ QCoro::Task<> InspirationDetailPage::remove() {
         if (self) {
             busy_ = false;
             failure_ = std::current_exception();
-            reload(false).then([] {});
+            tasks_.start(reload(false));
         }
     }
 }

@@ -3,6 +3,7 @@
 // the writes of it that are still pending or were refused, the AI analysis
 // streamed in, and the discussions the analyses opened.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/inspirations/domain/inspiration_draft.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_pending_write.h"
@@ -64,6 +65,7 @@ private:
     QWidget* bar_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QLabel* streamed_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -147,7 +147,7 @@ InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std
     tagRow->addWidget(picker_, 1);
     auto* manage = new QPushButton(inspirationText(this, QStringLiteral("manageTags")));
     manage->setObjectName(QStringLiteral("inspiration-manage-tags"));
-    connect(manage, &QPushButton::clicked, this, [this] { this->manage().then([] {}); });
+    connect(manage, &QPushButton::clicked, this, [this] { tasks_.start(this->manage()); });
     tagRow->addWidget(manage);
     column->addLayout(tagRow);
     auto* rangeRow = new QHBoxLayout;
@@ -174,8 +174,8 @@ InspirationFilterDialog::InspirationFilterDialog(InspirationFilters current, std
         day->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         days->addWidget(day, 1);
     }
-    connect(startDay_, &QPushButton::clicked, this, [this] { pickDay(true).then([] {}); });
-    connect(endDay_, &QPushButton::clicked, this, [this] { pickDay(false).then([] {}); });
+    connect(startDay_, &QPushButton::clicked, this, [this] { tasks_.start(pickDay(true)); });
+    connect(endDay_, &QPushButton::clicked, this, [this] { tasks_.start(pickDay(false)); });
     column->addLayout(days);
     auto* actions = new QHBoxLayout;
     auto* clear = new QPushButton(inspirationText(this, QStringLiteral("clearFilters")));

@@ -4,6 +4,7 @@
 // presents one of them as a page of its own.
 #include "core/navigation/modal_route_page.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_filters.h"
 
@@ -63,6 +64,7 @@ private:
     QPushButton* startDay_ = nullptr;
     QPushButton* endDay_ = nullptr;
     QPushButton* clearDates_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // A dialog of the inspirations shown as a route's page: a modal dialog over the page it was

@@ -36,7 +36,7 @@ InspirationDiscussionPage::InspirationDiscussionPage(ProviderContainer& containe
     column_->setSpacing(0);
     render();
     if (actions_) {
-        load().then([] {});
+        tasks_.start(load());
     }
 }
 
@@ -129,7 +129,7 @@ QWidget* InspirationDiscussionPage::readOnlyBody() {
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(12);
     if (error_ || !discussion_) {
-        column->addWidget(new OperationErrorPanel(error_, [this] { load().then([] {}); }));
+        column->addWidget(new OperationErrorPanel(error_, [this] { tasks_.start(load()); }));
     } else {
         auto* status = new QLabel(inspirationText(
             this, discussion_->deleted() ? QStringLiteral("deletedBranch") : QStringLiteral("failedBranch")));

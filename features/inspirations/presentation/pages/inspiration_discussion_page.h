@@ -4,6 +4,7 @@
 // gets a read-only screen that says what became of it and shows the text that
 // was analysed, with the error panel and its retry when it cannot be read.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 
 #include <QCoroTask>
@@ -47,6 +48,7 @@ private:
     bool handedOver_ = false;
     std::exception_ptr error_;
     std::optional<InspirationDiscussion> discussion_;
+    OwnedTasks tasks_;
 };
 
 // The conversation view a discussion hands over to (the agent chat with the

@@ -124,7 +124,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     preview_->setObjectName(QStringLiteral("inspiration-preview-markdown"));
     preview_->setFlat(true);
     preview_->setEnabled(false);
-    connect(preview_, &QPushButton::clicked, this, [this] { preview().then([] {}); });
+    connect(preview_, &QPushButton::clicked, this, [this] { tasks_.start(preview()); });
     formatRow->addStretch();
     counter_ = new QLabel;
     counter_->setObjectName(QStringLiteral("inspiration-content-counter"));
@@ -158,7 +158,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     manageTags_->setObjectName(QStringLiteral("inspiration-editor-manage-tags"));
     manageTags_->setIcon(inspirationIcon(this, "bookmark", 18));
     manageTags_->setAutoRaise(true);
-    connect(manageTags_, &QToolButton::clicked, this, [this] { manageTags().then([] {}); });
+    connect(manageTags_, &QToolButton::clicked, this, [this] { tasks_.start(manageTags()); });
     tagsHeadingRow->addWidget(manageTags_);
     column->addLayout(tagsRow);
     tagLimit_ = smallText("inspiration-tag-limit");
@@ -174,7 +174,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     reviewButton_ = new QPushButton;
     reviewButton_->setObjectName(QStringLiteral("inspiration-editor-review"));
     reviewButton_->hide();
-    connect(reviewButton_, &QPushButton::clicked, this, [this] { review().then([] {}); });
+    connect(reviewButton_, &QPushButton::clicked, this, [this] { tasks_.start(review()); });
     actionsRow->addWidget(reviewButton_);
     actionsRow->addStretch();
     close_ = new QPushButton;
@@ -190,7 +190,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("inspiration-editor-save"));
     save_->setDefault(true);
-    connect(save_, &QPushButton::clicked, this, [this] { controller_->save().then([] {}); });
+    connect(save_, &QPushButton::clicked, this, [this] { tasks_.start(controller_->save()); });
     actionsRow->addWidget(save_);
     column->addLayout(actionsRow);
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& title) { controller_->editTitle(title); });
@@ -205,7 +205,7 @@ InspirationEditor::InspirationEditor(ProviderContainer& container, std::optional
     });
     controller_->listen(this, [this](const InspirationEditorState& state) { render(state); });
     render(controller_->state());
-    controller_->open().then([] {});
+    tasks_.start(controller_->open());
 }
 
 // The controller writes what was not written yet once the view lets it go.
@@ -280,7 +280,7 @@ void InspirationEditor::showFailure(std::exception_ptr failure, bool retry) {
     }
     auto* panel = new OperationErrorPanel(shownFailure_, retry ? std::function<void()>([this] {
         controller_->clearFailure();
-        controller_->open().then([] {});
+        tasks_.start(controller_->open());
     })
                                                                : std::function<void()>());
     failurePanel_->layout()->addWidget(panel);

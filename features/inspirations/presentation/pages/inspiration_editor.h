@@ -4,6 +4,7 @@
 // draft is shown read-only until it is delivered; a refused one is reviewed
 // against the record and unlocked.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_markdown_format.h"
@@ -105,6 +106,7 @@ private:
     QPushButton* close_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* reviewButton_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

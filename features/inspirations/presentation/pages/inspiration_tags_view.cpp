@@ -80,7 +80,7 @@ InspirationTagsView::InspirationTagsView(ProviderContainer& container, QWidget* 
     auto* buttons = new QHBoxLayout;
     add_ = new QPushButton(inspirationText(this, QStringLiteral("newTag")));
     add_->setObjectName(QStringLiteral("inspiration-add-tag"));
-    connect(add_, &QPushButton::clicked, this, [this] { name(std::nullopt).then([] {}); });
+    connect(add_, &QPushButton::clicked, this, [this] { tasks_.start(name(std::nullopt)); });
     buttons->addWidget(add_);
     buttons->addStretch();
     ok_ = new QPushButton(appInlineText(this, "确定", "確定", "OK"));
@@ -90,7 +90,7 @@ InspirationTagsView::InspirationTagsView(ProviderContainer& container, QWidget* 
     buttons->addWidget(ok_);
     column->addLayout(buttons);
     render();
-    load().then([] {});
+    tasks_.start(load());
 }
 
 qsizetype InspirationTagsView::customCount() const {
@@ -219,7 +219,8 @@ void InspirationTagsView::render() {
         delete item;
     }
     if (error_) {
-        auto* panel = new OperationErrorPanel(error_, busy_ ? std::function<void()>() : [this] { load().then([] {}); });
+        auto* panel = new OperationErrorPanel(
+            error_, busy_ ? std::function<void()>() : [this] { tasks_.start(load()); });
         panel->setObjectName(QStringLiteral("inspiration-tags-error"));
         layout->addWidget(panel);
     }
@@ -235,9 +236,9 @@ void InspirationTagsView::render() {
         act->setFlat(true);
         act->setEnabled(!busy_);
         connect(act, &QPushButton::clicked, this, [this, key, rejected] {
-            run([actions = actions_, key, rejected] {
+            tasks_.start(run([actions = actions_, key, rejected] {
                 return rejected ? actions->release(key) : actions->recover(key);
-            }).then([] {});
+            }));
         });
         layout->addWidget(act, 0, Qt::AlignLeft);
     }
@@ -288,7 +289,7 @@ void InspirationTagsView::render() {
 }
 
 QWidget* InspirationTagsView::customRow(const InspirationTag& tag, bool changeable) {
-    auto* row = new TagManagerRow([this, tag] { name(tag).then([] {}); });
+    auto* row = new TagManagerRow([this, tag] { tasks_.start(name(tag)); });
     row->setObjectName(QStringLiteral("inspiration-tag-row:") + tag.id());
     row->setEnabled(changeable);
     auto* line = new QHBoxLayout(row);
@@ -307,10 +308,10 @@ QWidget* InspirationTagsView::customRow(const InspirationTag& tag, bool changeab
     auto* menu = new QMenu(more);
     QAction* rename = menu->addAction(inspirationText(this, QStringLiteral("rename")));
     rename->setObjectName(QStringLiteral("inspiration-tag-rename"));
-    connect(rename, &QAction::triggered, this, [this, tag] { name(tag).then([] {}); });
+    connect(rename, &QAction::triggered, this, [this, tag] { tasks_.start(name(tag)); });
     QAction* remove = menu->addAction(inspirationText(this, QStringLiteral("delete")));
     remove->setObjectName(QStringLiteral("inspiration-tag-delete"));
-    connect(remove, &QAction::triggered, this, [this, tag] { this->remove(tag).then([] {}); });
+    connect(remove, &QAction::triggered, this, [this, tag] { tasks_.start(this->remove(tag)); });
     more->setMenu(menu);
     line->addWidget(more);
     return row;

@@ -4,6 +4,7 @@
 // and the tag write still pending or refused with its recovery. Changes need
 // the service's limits, and wait while a tag write is pending.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/inspirations/domain/inspiration_entities.h"
 #include "features/inspirations/domain/inspiration_pending_write.h"
 
@@ -57,6 +58,7 @@ private:
     QWidget* body_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* ok_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // The name of a new or renamed tag: required, at most `limit` code points

@@ -47,7 +47,7 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     delegate_ = new InspirationListDelegate(
         model_, list_,
         {.open = [this](const InspirationListItem& item) { openCard(item); },
-         .pin = [this](const InspirationListItem& item) { controller_->togglePin(item.data.json()).then([] {}); }});
+         .pin = [this](const InspirationListItem& item) { tasks_.start(controller_->togglePin(item.data.json())); }});
     list_->setItemDelegate(delegate_);
     items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& any) -> QWidget* {
         const auto& item = std::any_cast<const InspirationListItem&>(any);
@@ -92,7 +92,7 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     controller_->listen(this, [this](const InspirationsListState&) { render(); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { controller_->refreshAtTop(); });
     refresh_ = container_.listen(inspirationRefreshProvider, [this] { controller_->remoteChange(); });
-    search_ = container_.listen(inspirationSearchRequestProvider, [this] { showFilters().then([] {}); });
+    search_ = container_.listen(inspirationSearchRequestProvider, [this] { tasks_.start(showFilters()); });
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive) {
@@ -155,7 +155,7 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
     column->setSpacing(0);
     switch (item.kind) {
         case Kind::error:
-            column->addWidget(new OperationErrorPanel(item.error, [this] { controller_->load().then([] {}); }));
+            column->addWidget(new OperationErrorPanel(item.error, [this] { tasks_.start(controller_->load()); }));
             break;
         case Kind::pinnedToggle: {
             auto* toggle =
@@ -164,7 +164,7 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             toggle->setFlat(true);
             toggle->setToolTip(inspirationText(
                 this, item.flag ? QStringLiteral("expandPinnedIdeas") : QStringLiteral("collapsePinnedIdeas")));
-            connect(toggle, &QPushButton::clicked, this, [this] { controller_->toggleFold().then([] {}); });
+            connect(toggle, &QPushButton::clicked, this, [this] { tasks_.start(controller_->toggleFold()); });
             column->addWidget(toggle);
             break;
         }
@@ -176,9 +176,8 @@ QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {
             more->setObjectName(pinned ? QStringLiteral("inspiration-more-pinned")
                                        : QStringLiteral("inspiration-load-more"));
             more->setEnabled(!item.busy);
-            connect(more, &QPushButton::clicked, this, [this, pinned] {
-                (pinned ? controller_->morePinned() : controller_->load(true)).then([] {});
-            });
+            connect(more, &QPushButton::clicked, this,
+                    [this, pinned] { tasks_.start((pinned ? controller_->morePinned() : controller_->load(true))); });
             column->addWidget(more);
             break;
         }
@@ -231,7 +230,7 @@ void InspirationsPage::edit(std::optional<QString> localId) {
     const auto self = QPointer<InspirationsPage>(this);
     showInspirationEditor(this, container_, localId, std::nullopt).then([self] {
         if (self) {
-            self->controller_->load().then([] {});
+            self->tasks_.start(self->controller_->load());
         }
     });
 }
@@ -252,7 +251,7 @@ QCoro::Task<> InspirationsPage::showFilters() {
     if (chosen) {
         controller_->applyFilters(*chosen);
     } else {
-        controller_->load().then([] {});
+        tasks_.start(controller_->load());
     }
 }
 

@@ -6,6 +6,7 @@
 // painted, the other rows are widgets, and a state change rebuilds only the
 // widget rows whose entries changed.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QToolButton>
@@ -60,6 +61,7 @@ private:
     bool filterOpen_ = false;
     ProviderSubscription refresh_;
     ProviderSubscription search_;
+    OwnedTasks tasks_;
 };
 
 // The app bar's search button of the section: asks the page to show its filters.

@@ -77,7 +77,7 @@ AnalysisResultView::AnalysisResultView(ProviderContainer& container, QString inv
     page->addWidget(holder, 1);
     content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
     controller_->listen(this, [this](const AnalysisResultState&) { render(); });
-    controller_->read().then([] {});
+    tasks_.start(controller_->read());
 }
 
 std::optional<QString> AnalysisResultView::shareTitleSource(const AnalysisResult& result) {
@@ -183,7 +183,7 @@ AnalysisPreferencePage::AnalysisPreferencePage(ProviderContainer& container, QWi
     page->addWidget(holder, 1);
     content_->addWidget(new QuietReadPlaceholder, 0, Qt::AlignCenter);
     controller_->listen(this, [this](const AnalysisPreferenceState&) { render(); });
-    read().then([] {});
+    tasks_.start(read());
 }
 
 QCoro::Task<> AnalysisPreferencePage::read() {
@@ -218,7 +218,7 @@ void AnalysisPreferencePage::show(const AnalysisPreference& preference) {
     toggle->setObjectName(QStringLiteral("analysis-preference-switch"));
     toggle->setChecked(preference.enabled());
     toggle->setEnabled(!controller_->state().saving);
-    connect(toggle, &QCheckBox::clicked, this, [this](bool on) { save(on).then([] {}); });
+    connect(toggle, &QCheckBox::clicked, this, [this](bool on) { tasks_.start(save(on)); });
     content_->addWidget(toggle);
     if (const std::optional<QString>& saveError = controller_->state().saveError) {
         auto* error = new QLabel(featureError(texts, *saveError));

@@ -2,6 +2,7 @@
 // The result of one AI analysis of the user's day (opened from its
 // notification), and the page that switches the automatic daily analysis.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/application/analysis_controllers.h"
 
 #include <QCoroTask>
@@ -31,6 +32,7 @@ private:
     ProviderSubscription subscription_;
     std::shared_ptr<AnalysisResultController> controller_;
     QVBoxLayout* content_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // What the share button opens (title, output, time text); the coffee feature
@@ -56,6 +58,7 @@ private:
     ProviderSubscription subscription_;
     std::shared_ptr<AnalysisPreferenceController> controller_;
     QVBoxLayout* content_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

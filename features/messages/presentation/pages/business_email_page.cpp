@@ -112,7 +112,7 @@ BusinessEmailPage::BusinessEmailPage(ProviderContainer& container, QWidget* pare
     controller_->listen(this, [this](const BusinessEmailState&) { render(); });
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
-            self->load().then([] {});
+            self->tasks_.start(self->load());
         }
     }, Qt::QueuedConnection);
 }
@@ -226,13 +226,13 @@ void BusinessEmailPage::render() {
             delivery->setObjectName(QStringLiteral("business-email-delivery"));
             delivery->setChecked(enabled);
             delivery->setEnabled(!busy && !changeRecord);
-            connect(delivery, &QCheckBox::clicked, this, [this](bool on) { setDelivery(on).then([] {}); });
+            connect(delivery, &QCheckBox::clicked, this, [this](bool on) { tasks_.start(setDelivery(on)); });
             column->addWidget(delivery);
             auto* unlinkButton = new QPushButton(emailText(this, "解绑邮箱"));
             unlinkButton->setObjectName(QStringLiteral("business-email-unlink"));
             unlinkButton->setFlat(true);
             unlinkButton->setEnabled(!busy && !changeRecord);
-            connect(unlinkButton, &QPushButton::clicked, this, [this] { unlink().then([] {}); });
+            connect(unlinkButton, &QPushButton::clicked, this, [this] { tasks_.start(unlink()); });
             column->addWidget(unlinkButton, 0, Qt::AlignLeft);
         }
         card->setStyleSheet(QStringLiteral("#business-email-status { border: 1px solid %1; border-radius: 12px; }")
@@ -248,13 +248,13 @@ void BusinessEmailPage::render() {
         readNow->setObjectName(QStringLiteral("business-email-read-status"));
         readNow->setFlat(true);
         readNow->setEnabled(!busy);
-        connect(readNow, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        connect(readNow, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
         column->addWidget(readNow, 0, Qt::AlignLeft);
         auto* keep = new QPushButton(emailText(this, "已核对，按当前设置继续"));
         keep->setObjectName(QStringLiteral("business-email-keep-current"));
         keep->setFlat(true);
         keep->setEnabled(!busy && mailbox.has_value());
-        connect(keep, &QPushButton::clicked, this, [this] { keepCurrent().then([] {}); });
+        connect(keep, &QPushButton::clicked, this, [this] { tasks_.start(keepCurrent()); });
         column->addWidget(keep, 0, Qt::AlignLeft);
         status_->addWidget(card);
     }
@@ -275,14 +275,14 @@ void BusinessEmailPage::render() {
     sendCode->setObjectName(QStringLiteral("business-email-send-code"));
     sendCode->setProperty("buttonRole", QStringLiteral("filled"));
     sendCode->setEnabled(!busy && view.cooldown == 0 && !view.awaitingOutcome);
-    connect(sendCode, &QPushButton::clicked, this, [this] { requestCode().then([] {}); });
+    connect(sendCode, &QPushButton::clicked, this, [this] { tasks_.start(requestCode()); });
     buttons->addWidget(sendCode);
     if (verificationRecord) {
         auto* recoverButton = new QPushButton(emailText(this, "恢复申请／验证状态"));
         recoverButton->setObjectName(QStringLiteral("business-email-recover"));
         recoverButton->setProperty("buttonRole", QStringLiteral("outlined"));
         recoverButton->setEnabled(!busy);
-        connect(recoverButton, &QPushButton::clicked, this, [this] { recover().then([] {}); });
+        connect(recoverButton, &QPushButton::clicked, this, [this] { tasks_.start(recover()); });
         buttons->addWidget(recoverButton);
     }
     buttons->addStretch();
@@ -306,7 +306,7 @@ void BusinessEmailPage::render() {
             confirmButton->setObjectName(QStringLiteral("business-email-confirm"));
             confirmButton->setProperty("buttonRole", QStringLiteral("filled"));
             confirmButton->setEnabled(!busy);
-            connect(confirmButton, &QPushButton::clicked, this, [this] { confirm().then([] {}); });
+            connect(confirmButton, &QPushButton::clicked, this, [this] { tasks_.start(confirm()); });
             tail_->addWidget(confirmButton, 0, Qt::AlignLeft);
         }
     }

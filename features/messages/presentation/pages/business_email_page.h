@@ -2,6 +2,7 @@
 // The business e-mail box: name an address, prove it with a six-digit code,
 // switch delivery, unlink it, and recover safely when an answer was lost.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/application/business_email_controller.h"
 
 #include <QCoroTask>
@@ -56,6 +57,7 @@ private:
     QVBoxLayout* challenge_ = nullptr;
     QVBoxLayout* tail_ = nullptr;
     std::unique_ptr<RepeatingTimer> ticker_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

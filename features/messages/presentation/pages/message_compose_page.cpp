@@ -58,10 +58,8 @@ MessageComposePage::MessageComposePage(ProviderContainer& container, MessageComp
     const auto self = guardOf(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
-            self->controller_
-                ->restore(appInlineText(self.get(), "请协助检查这个问题。", "請協助檢查這個問題。",
-                                        "Please help investigate this problem."))
-                .then([] {});
+            self->tasks_.start(self->controller_->restore(appInlineText(
+                self.get(), "请协助检查这个问题。", "請協助檢查這個問題。", "Please help investigate this problem.")));
         }
     }, Qt::QueuedConnection);
 }
@@ -195,7 +193,7 @@ void MessageComposePage::buildFull() {
     column->addWidget(attachDiagnostics_, 0, Qt::AlignLeft);
     addFile_ = new QPushButton(composeText(this, "添加图片／文件"));
     addFile_->setObjectName(QStringLiteral("message-add-file"));
-    connect(addFile_, &QPushButton::clicked, this, [this] { controller_->upload().then([] {}); });
+    connect(addFile_, &QPushButton::clicked, this, [this] { tasks_.start(controller_->upload()); });
     column->addWidget(addFile_, 0, Qt::AlignLeft);
     column->addWidget(composeNote(composeText(this, "最多 8 个附件，单个 10 MiB，总计 20 MiB。附件只向会话参与方开放。"),
                                   "message-attachment-hint"));
@@ -213,7 +211,7 @@ void MessageComposePage::buildFull() {
     column->addWidget(error_);
     sendButton_ = new QPushButton;
     sendButton_->setObjectName(QStringLiteral("message-send"));
-    connect(sendButton_, &QPushButton::clicked, this, [this] { send().then([] {}); });
+    connect(sendButton_, &QPushButton::clicked, this, [this] { tasks_.start(send()); });
     column->addWidget(sendButton_);
     column->addStretch();
     scroll->setWidget(holder);
@@ -242,7 +240,7 @@ void MessageComposePage::buildInline() {
     addIcon_ = new QToolButton;
     addIcon_->setObjectName(QStringLiteral("message-add-file"));
     addIcon_->setToolTip(composeText(this, "添加图片／文件"));
-    connect(addIcon_, &QToolButton::clicked, this, [this] { controller_->upload().then([] {}); });
+    connect(addIcon_, &QToolButton::clicked, this, [this] { tasks_.start(controller_->upload()); });
     row->addWidget(addIcon_, 0, Qt::AlignBottom);
     body_ = new QPlainTextEdit;
     body_->setObjectName(QStringLiteral("message-body"));
@@ -252,7 +250,7 @@ void MessageComposePage::buildInline() {
     row->addWidget(body_, 1);
     sendIcon_ = new QToolButton;
     sendIcon_->setObjectName(QStringLiteral("message-send"));
-    connect(sendIcon_, &QToolButton::clicked, this, [this] { send().then([] {}); });
+    connect(sendIcon_, &QToolButton::clicked, this, [this] { tasks_.start(send()); });
     row->addWidget(sendIcon_, 0, Qt::AlignBottom);
     column->addLayout(row);
 }
@@ -286,7 +284,8 @@ void MessageComposePage::rebuildAttachments() {
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(appInlineText(this, "移除附件", "移除附件", "Remove attachment"));
         remove->setEnabled(!controller_->locked());
-        connect(remove, &QToolButton::clicked, this, [this, index] { controller_->removeAttachment(index).then([] {}); });
+        connect(remove, &QToolButton::clicked, this,
+                [this, index] { tasks_.start(controller_->removeAttachment(index)); });
         line->addWidget(remove);
         line->addStretch();
         attachmentRows_->addWidget(row);

@@ -5,6 +5,7 @@
 // replaying the stored request, never by sending a second message. The same
 // page is the inline composer at the foot of a thread.
 #include "core/diagnostics/support_diagnostic.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/application/message_compose_controller.h"
 
 #include <QCoroTask>
@@ -91,6 +92,7 @@ private:
     QPushButton* sendButton_ = nullptr;
     QToolButton* sendIcon_ = nullptr;
     QToolButton* previewToggle_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

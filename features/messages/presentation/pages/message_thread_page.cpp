@@ -85,7 +85,7 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     retry_ = new QPushButton(appFeatureText(this, QStringLiteral("消息暂时无法读取，点击重试")));
     retry_->setObjectName(QStringLiteral("message-thread-retry"));
     retry_->setFlat(true);
-    connect(retry_, &QPushButton::clicked, this, [this] { load().then([] {}); });
+    connect(retry_, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
     list_ = new PagedListView(QMargins(4, 0, 12, 8));
     list_->setObjectName(QStringLiteral("message-thread-list"));
     list_->setSpacing(4);
@@ -148,12 +148,12 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     const auto self = guardOf(this);
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
-            self->load().then([] {});
+            self->tasks_.start(self->load());
         }
     }, Qt::QueuedConnection);
     refreshTimer_ = std::make_unique<RepeatingTimer>(timers_, kThreadRefresh, [self] {
         if (self && self->inFront() && threadResumed()) {
-            self->load(true).then([] {});
+            self->tasks_.start(self->load(true));
         }
     });
     refreshTimer_->start();
@@ -250,7 +250,7 @@ void MessageThreadPage::scheduleRead() {
     const auto self = guardOf(this);
     readTimer_ = timers_->start(kReadCheckDelay, [self] {
         if (self) {
-            self->checkRead().then([] {});
+            self->tasks_.start(self->checkRead());
         }
     });
 }
@@ -369,7 +369,7 @@ void MessageThreadPage::renderHeader() {
         earlier->setObjectName(QStringLiteral("message-thread-earlier"));
         earlier->setFlat(true);
         earlier->setEnabled(!loadingOlder);
-        connect(earlier, &QPushButton::clicked, this, [this] { loadOlder().then([] {}); });
+        connect(earlier, &QPushButton::clicked, this, [this] { tasks_.start(loadOlder()); });
         line->addWidget(earlier, 0, Qt::AlignHCenter);
     }
     header_->setContent(content);

@@ -6,6 +6,7 @@
 // seed-partner action, or a note that the conversation takes no replies.
 #include "core/di/guard.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/application/message_thread_controller.h"
 
 #include <QCoroTask>
@@ -97,6 +98,7 @@ private:
     std::optional<QString> headerKind_;
     QWidget* footer_ = nullptr;
     QVBoxLayout* footerLayout_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

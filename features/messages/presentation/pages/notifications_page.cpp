@@ -71,7 +71,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     list_->setModel(model_);
     delegate_ = new PagedListDelegate(model_, list_);
     list_->setItemDelegate(delegate_);
-    delegate_->setPainter(inboxRowPainter(this, [this](const MessageInboxItem& item) { open(item).then([] {}); }));
+    delegate_->setPainter(inboxRowPainter(this, [this](const MessageInboxItem& item) { tasks_.start(open(item)); }));
     footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
         if (delegate && model) {
             delegate->rowWidgetResized(model->index(model->footerRow()));
@@ -90,9 +90,9 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
         }(self);
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pageIfNearEnd(); });
-    auto* fab = new AppAdaptiveFloatingActionButton(VerdaneIcon{messageIcons::edit}, [this] { startConversation().then([] {}); },
-                                                    appFeatureText(this, QStringLiteral("联系支持")),
-                                                    QStringLiteral("notifications-new-conversation"));
+    auto* fab = new AppAdaptiveFloatingActionButton(
+        VerdaneIcon{messageIcons::edit}, [this] { tasks_.start(startConversation()); },
+        appFeatureText(this, QStringLiteral("联系支持")), QStringLiteral("notifications-new-conversation"));
     auto* fabRow = new QHBoxLayout;
     fabRow->setContentsMargins(0, 0, 16, 16);
     fabRow->addStretch();
@@ -102,7 +102,7 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     controller_->listen(this, [this](const MessageInboxState&) { render(); });
     QMetaObject::invokeMethod(this, [self] {
         if (self) {
-            self->load(true).then([] {});
+            self->tasks_.start(self->load(true));
         }
     }, Qt::QueuedConnection);
 }
@@ -188,7 +188,7 @@ void NotificationsPage::pageIfNearEnd() {
     const MessageInboxState& state = controller_->state();
     if (std::max(bar->maximum() - bar->value(), 0) < kInboxPagingDistance && !state.loading && state.hasMore &&
         state.errorText.isEmpty()) {
-        load(false).then([] {});
+        tasks_.start(load(false));
     }
 }
 
@@ -218,7 +218,7 @@ void NotificationsPage::renderFooter() {
     } else if (state == u"error") {
         auto* retry = new QPushButton(appFeatureText(this, QStringLiteral("暂时无法读取，点击重试")));
         retry->setFlat(true);
-        connect(retry, &QPushButton::clicked, this, [this] { load(rows().empty()).then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load(rows().empty())); });
         content = retry;
     } else if (state == u"empty") {
         content = new QLabel(appFeatureText(this, QStringLiteral("暂时没有消息")));

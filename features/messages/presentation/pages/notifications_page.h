@@ -5,6 +5,7 @@
 // button that starts a new conversation with the support staff.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "features/messages/application/message_inbox_controller.h"
 #include "features/messages/domain/message_inbox.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
@@ -76,6 +77,7 @@ private:
     PagedListDelegate* delegate_ = nullptr;
     PagedListRow* footer_ = nullptr;
     QString footerState_;
+    OwnedTasks tasks_;
 };
 
 // What an opened notification of a course-result type shows; the courses

@@ -99,6 +99,6 @@ void NotificationInboxButton::paintIcon() {
     setProperty("unreadDot", count_ > 0);
 }
 
-void NotificationInboxButton::openInbox() { inboxButtonOpen(guardOf(this), &container_).then([] {}); }
+void NotificationInboxButton::openInbox() { tasks_.start(inboxButtonOpen(guardOf(this), &container_)); }
 
 }  // namespace verdane

@@ -2,6 +2,8 @@
 // The envelope button of the app bars: a dot while anything is unread (the
 // number is never shown), the inbox when pressed. It re-reads the count every
 // 40 s while the app is in front and at once when the app returns to it.
+#include "core/platform/owned_tasks.h"
+
 #include <QToolButton>
 
 #include <memory>
@@ -32,6 +34,7 @@ private:
     qint64 count_ = 0;
     std::unique_ptr<RepeatingTimer> poll_;
     QMetaObject::Connection following_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

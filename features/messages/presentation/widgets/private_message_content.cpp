@@ -154,13 +154,13 @@ PrivateMessageContent::PrivateMessageContent(QString body, std::vector<MessageAt
 
 void PrivateMessageContent::openLink(const QString& address) {
     if (const std::optional<MessageAttachment> attachment = _attachment(attachments_, address)) {
-        savePrivateAttachment(this, *attachment);
+        tasks_.start(savePrivateAttachment(this, *attachment));
         return;
     }
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
         !url.host().isEmpty()) {
-        askAndOpenLink(this, url).then([] {});
+        tasks_.start(askAndOpenLink(this, url));
     }
 }
 
@@ -211,7 +211,7 @@ QPushButton* PrivateAttachmentTile::fileRow() {
     line->addLayout(texts, 1);
     line->addWidget(glyph(messageIcons::download, scheme.onSurfaceVariant, "private-attachment-download"));
     row->setMinimumHeight(line->sizeHint().height());
-    connect(row, &QPushButton::clicked, this, [this] { savePrivateAttachment(this, attachment_); });
+    connect(row, &QPushButton::clicked, this, [this] { tasks_.start(savePrivateAttachment(this, attachment_)); });
     return row;
 }
 
@@ -303,17 +303,18 @@ void PrivateAttachmentTile::startDownload() {
         showFailed();
         return;
     }
-    downloadTileImage(this, container->read(communicationRepositoryProvider), attachment_.mediaId(),
-                      cancelToken_, [](PrivateAttachmentTile* tile, std::optional<QImage> image) {
-                          if (image) {
-                              tile->showImage(*image);
-                          } else {
-                              tile->showFailed();
-                          }
-                      })
-        .then([] {});
+    tasks_.start(downloadTileImage(this, container->read(communicationRepositoryProvider), attachment_.mediaId(),
+                                   cancelToken_, [](PrivateAttachmentTile* tile, std::optional<QImage> image) {
+                                       if (image) {
+                                           tile->showImage(*image);
+                                       } else {
+                                           tile->showFailed();
+                                       }
+                                   }));
 }
 
-void savePrivateAttachment(QWidget* context, MessageAttachment attachment) { saveAttachmentTask(context, std::move(attachment)).then([] {}); }
+QCoro::Task<> savePrivateAttachment(QWidget* context, MessageAttachment attachment) {
+    return saveAttachmentTask(context, std::move(attachment));
+}
 
 }  // namespace verdane

@@ -3,8 +3,10 @@
 // body shows as images ("![..](attachment:<id>)" of an IMAGE attachment) are
 // downloaded and shown; other images in a body are never fetched. Links to an
 // attachment save it, http(s) links ask before opening, other links do nothing.
+#include "core/platform/owned_tasks.h"
 #include "features/messages/domain/message_entities.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <optional>
@@ -29,6 +31,7 @@ private:
     void openLink(const QString& address);
 
     std::vector<MessageAttachment> attachments_;
+    OwnedTasks tasks_;
 };
 
 // One attachment: an image downloaded and shown (no save action), or a file row that saves it.
@@ -57,9 +60,10 @@ private:
     Shown shown_ = Shown::waiting;
     std::shared_ptr<class CancelToken> cancelToken_;
     QWidget* body_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // Downloads one attachment and asks where to save it; a failure shows the diagnostic snack bar.
-void savePrivateAttachment(QWidget* context, MessageAttachment attachment);
+QCoro::Task<> savePrivateAttachment(QWidget* context, MessageAttachment attachment);
 
 }  // namespace verdane

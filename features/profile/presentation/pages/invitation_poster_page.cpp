@@ -75,7 +75,7 @@ void InvitationPosterPage::render() {
             saveButton_->setDefault(true);
             saveButton_->setProperty("buttonRole", QStringLiteral("filled"));
             showSaving();
-            connect(saveButton_, &QPushButton::clicked, this, [this] { save().then([] {}); });
+            connect(saveButton_, &QPushButton::clicked, this, [this] { tasks_.start(save()); });
             auto* copy = new QPushButton(verdaneGlyphIcon(profile_icons::link, AppTheme::of(this)->scheme.primary, 18),
                                          appFeatureText(this, QStringLiteral("复制邀请链接")));
             copy->setObjectName(QStringLiteral("invitation-poster-copy-link"));

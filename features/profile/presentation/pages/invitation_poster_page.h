@@ -2,6 +2,7 @@
 // The invitation poster of the own code, saved as a 1080 × 1440 JPEG (the
 // poster drawn at twice its size and encoded on a worker) or shared as a link.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -32,6 +33,7 @@ private:
     bool saving_ = false;
     ProviderSubscription code_;
     ProviderSubscription user_;
+    OwnedTasks tasks_;
 };
 
 // Pushes the poster page as a full page over the window of `context`.

@@ -100,7 +100,7 @@ void PersonalInfoPage::render() {
     edit->setObjectName(QStringLiteral("personal-info-edit"));
     edit->setAutoRaise(true);
     edit->setIcon(verdaneGlyphIcon(profile_icons::edit, AppTheme::of(this)->scheme.primary, 20));
-    connect(edit, &QToolButton::clicked, this, [this, edit] { openEditor(edit).then([] {}); });
+    connect(edit, &QToolButton::clicked, this, [this, edit] { tasks_.start(openEditor(edit)); });
     heading->addWidget(edit);
     column->addLayout(heading);
     auto* line = new QFrame;

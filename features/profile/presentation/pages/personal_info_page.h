@@ -1,6 +1,7 @@
 #pragma once
 // The personal information of the profile, with its edit dialog.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -19,6 +20,7 @@ private:
     ProviderContainer& container_;
     QWidget* body_ = nullptr;
     ProviderSubscription profile_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -148,7 +148,7 @@ void ProfilePage::render() {
         retry->setObjectName(QStringLiteral("profile-retry"));
         retry->setProperty("buttonRole", QStringLiteral("elevated"));
         connect(retry, &QPushButton::clicked, this,
-                [this] { container_.read(profileControllerProvider)->loadUserProfile().then([] {}); });
+                [this] { tasks_.start(container_.read(profileControllerProvider)->loadUserProfile()); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         static_cast<QVBoxLayout*>(layout())->addWidget(box, 1, Qt::AlignCenter);
         return;
@@ -232,7 +232,7 @@ QWidget* ProfilePage::personalCard() {
     column->setContentsMargins(0, 0, 0, 0);
     auto* info = new PersonalListEntry(0xE7FF, appInlineText(this, "个人信息", "個人資訊", "Personal Info"),
                                        QStringLiteral("profile-personal-info-entry"), this);
-    connect(info, &QPushButton::clicked, this, [this] { openPersonalInfo().then([] {}); });
+    connect(info, &QPushButton::clicked, this, [this] { tasks_.start(openPersonalInfo()); });
     column->addWidget(info);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
@@ -282,7 +282,7 @@ QWidget* ProfilePage::signOutCard() {
     button->setMinimumHeight(48);
     button->setStyleSheet(QStringLiteral("color: %1; font-weight: 500;").arg(kSignOutRed.name()));
     setAppTextStyle(button, AppTextStyle::bodyLarge, AppTextStyleChange{.weight = 500});
-    connect(button, &QPushButton::clicked, this, [this, button] { signOut(button).then([] {}); });
+    connect(button, &QPushButton::clicked, this, [this, button] { tasks_.start(signOut(button)); });
     return button;
 }
 

@@ -4,6 +4,7 @@
 // sign-out cards; two columns only in the expanded landscape layout at 900
 // wide or more. Failures show in a red snack bar, outcomes in a green one.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/application/profile_state.h"
 
 #include <QCoroTask>
@@ -44,6 +45,7 @@ private:
     bool renderScheduled_ = false;
     bool reportsExpanded_ = false;
     std::vector<ProviderSubscription> following_;
+    OwnedTasks tasks_;
 };
 
 // "/profile": the app bar (title, daily check-in, inbox) over ProfilePage.

@@ -47,7 +47,7 @@ DailyRewardButton::DailyRewardButton(ProviderContainer& container, bool showOnly
     setThemedGlyphIcon(this, profile_icons::cardGiftcard, 24);
     badge_ = new RewardDotBadge(this);
     badge_->move(width() / 2 + 9 - badge_->width() / 2, height() / 2 - 9 - badge_->height() / 2);
-    connect(this, &QToolButton::clicked, this, [this] { openDialog().then([] {}); });
+    connect(this, &QToolButton::clicked, this, [this] { tasks_.start(openDialog()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             container_.invalidate(dailyRewardAvailableProvider);

@@ -4,6 +4,7 @@
 // scaffold); the profile route always shows it. A tap opens the check-in
 // dialog; its close and every return to the foreground read the status again.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QToolButton>
@@ -26,6 +27,7 @@ private:
     bool claimable_ = false;
     QWidget* badge_ = nullptr;
     ProviderSubscription availability_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

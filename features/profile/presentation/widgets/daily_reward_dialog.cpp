@@ -95,7 +95,7 @@ DailyRewardDialog::DailyRewardDialog(ProviderContainer& container, QWidget* pare
         }
     });
     render();
-    QTimer::singleShot(0, this, [this] { controller_->loadStatus().then([] {}); });
+    QTimer::singleShot(0, this, [this] { tasks_.start(controller_->loadStatus()); });
 }
 
 DailyRewardDialog::~DailyRewardDialog() { controller_->dispose(); }
@@ -157,7 +157,7 @@ QWidget* DailyRewardDialog::buildContent(QList<QAbstractButton*>& actions) {
             errorPanel();
         }
         auto* retry = dialogButton(appInlineText(this, "重试", "重試", "Retry"), QStringLiteral("daily-reward-retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { controller_->loadStatus().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(controller_->loadStatus()); });
         actions = {close, retry};
         return content;
     }
@@ -189,7 +189,7 @@ QWidget* DailyRewardDialog::buildContent(QList<QAbstractButton*>& actions) {
                                        QStringLiteral("daily-reward-claim-button"), true);
             check->setIcon(verdaneGlyphIcon(profile_icons::calendarMonth, AppTheme::of(this)->scheme.onPrimary, 18));
             check->setEnabled(!state.claiming);
-            connect(check, &QPushButton::clicked, this, [this] { controller_->claim().then([] {}); });
+            connect(check, &QPushButton::clicked, this, [this] { tasks_.start(controller_->claim()); });
             actions = {cancel, check};
             close->deleteLater();
             return content;
@@ -229,7 +229,7 @@ QWidget* DailyRewardDialog::buildContent(QList<QAbstractButton*>& actions) {
     auto* refresh =
         dialogButton(appInlineText(this, "刷新", "重新整理", "Refresh"), QStringLiteral("daily-reward-refresh"));
     refresh->setEnabled(!state.claiming);
-    connect(refresh, &QPushButton::clicked, this, [this] { controller_->loadStatus().then([] {}); });
+    connect(refresh, &QPushButton::clicked, this, [this] { tasks_.start(controller_->loadStatus()); });
     auto* gotIt = dialogButton(appInlineText(this, "知道了", "知道了", "Got it"), QStringLiteral("daily-reward-got-it"));
     connect(gotIt, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
     actions = {refresh, gotIt};

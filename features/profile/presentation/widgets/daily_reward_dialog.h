@@ -3,6 +3,7 @@
 // error with Retry, the reward to claim and the claim button, and the claimed
 // view with the next check-in time. Nothing closes it while a claim runs.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/application/daily_reward_dialog_controller.h"
 
 #include <QCoroTask>
@@ -26,6 +27,7 @@ private:
     ProviderContainer& container_;
     std::shared_ptr<DailyRewardDialogController> controller_;
     QWidget* frame_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

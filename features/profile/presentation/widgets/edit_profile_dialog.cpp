@@ -135,7 +135,7 @@ EditProfileDialog::EditProfileDialog(UserProfile profile, ProfileEditSave onSave
     column->addWidget(new QLabel(appInlineText(parent, "生日", "生日", "Birthday")));
     birthday_ = new QPushButton;
     birthday_->setObjectName(QStringLiteral("edit-profile-birthday"));
-    connect(birthday_, &QPushButton::clicked, this, [this] { pickBirthDate().then([] {}); });
+    connect(birthday_, &QPushButton::clicked, this, [this] { tasks_.start(pickBirthDate()); });
     column->addWidget(birthday_);
     setBirthDate(profileBirthDate(profile_.birthDate));
     location_ = new QLineEdit(profile_.location.value_or(QString()));
@@ -153,7 +153,7 @@ EditProfileDialog::EditProfileDialog(UserProfile profile, ProfileEditSave onSave
     saveButton_ = new QPushButton(appInlineText(parent, "保存", "儲存", "Save"));
     saveButton_->setObjectName(QStringLiteral("edit-profile-save"));
     saveButton_->setDefault(true);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save().then([] {}); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { tasks_.start(save()); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AppAdaptiveAlertDialog(

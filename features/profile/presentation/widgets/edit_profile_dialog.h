@@ -3,6 +3,7 @@
 // 1000 and 1000 characters at most), gender, birthday, location and
 // occupation. It hands the edited values to its save action and closes only
 // when that reports success; a failed save keeps every input.
+#include "core/platform/owned_tasks.h"
 #include "features/profile/domain/entities/user_profile.h"
 
 #include <QCoroTask>
@@ -59,6 +60,7 @@ private:
     std::optional<QDate> birthDate_;
     bool saving_ = false;
     bool saveFailed_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -151,7 +151,7 @@ void InvitationCodeDialog::render() {
                                     appInlineText(this, "补录邀请码", "補錄邀請碼", "Add Invitation Code"));
         add->setObjectName(QStringLiteral("invitation-add-inviter"));
         add->setProperty("buttonRole", QStringLiteral("outlined"));
-        connect(add, &QPushButton::clicked, this, [this] { openBindDialog().then([] {}); });
+        connect(add, &QPushButton::clicked, this, [this] { tasks_.start(openBindDialog()); });
         column->addWidget(add);
     }
     auto* close = new QPushButton(appInlineText(this, "关闭", "關閉", "Close"));
@@ -210,7 +210,7 @@ BindInvitationCodeDialog::BindInvitationCodeDialog(ProviderContainer& container,
         }
         setError({});
     });
-    connect(field_, &QLineEdit::returnPressed, this, [this] { submit().then([] {}); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { tasks_.start(submit()); });
     column->addWidget(field_);
     error_ = invitationText(QString(), QStringLiteral("bind-invitation-code-error"));
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::of(parent)->scheme.error.name()));
@@ -222,7 +222,7 @@ BindInvitationCodeDialog::BindInvitationCodeDialog(ProviderContainer& container,
     confirm_->setObjectName(QStringLiteral("bind-invitation-code-submit"));
     confirm_->setDefault(true);
     confirm_->setProperty("buttonRole", QStringLiteral("filled"));
-    connect(confirm_, &QPushButton::clicked, this, [this] { submit().then([] {}); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { tasks_.start(submit()); });
     auto* title = invitationText(appInlineText(this, "补录邀请人邀请码", "補錄邀請人邀請碼", "Add Inviter's Code"),
                                  QStringLiteral("bind-invitation-code-dialog-title"));
     auto* layout = new QVBoxLayout(this);

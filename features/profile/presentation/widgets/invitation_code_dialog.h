@@ -3,6 +3,7 @@
 // inviter is bound, the entry to bind one (the binding dialog checks the code
 // with the service first, then binds it once).
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -26,6 +27,7 @@ private:
     QWidget* frame_ = nullptr;
     ProviderSubscription code_;
     ProviderSubscription profile_;
+    OwnedTasks tasks_;
 };
 
 class BindInvitationCodeDialog : public QWidget {
@@ -43,6 +45,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
     bool submitting_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -75,7 +75,7 @@ void InvitationPoster::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!prepared_) {
         prepared_ = true;
-        runBlocking([capture = capture()] { capture.prepare(); }).then([] {});
+        tasks_.start(runBlocking([capture = capture()] { capture.prepare(); }));
     }
 }
 

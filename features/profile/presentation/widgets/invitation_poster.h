@@ -1,6 +1,7 @@
 #pragma once
 // The invitation poster: 540 × 720 logical pixels with the headline, a QR
 // code of the invitation link (146 square, quiet margin 8) and the code.
+#include "core/platform/owned_tasks.h"
 #include "features/profile/presentation/widgets/invitation_poster_painting.h"
 
 #include <QImage>
@@ -55,6 +56,7 @@ private:
     // Keeps the drawn backdrop from one capture to the next.
     std::shared_ptr<InvitationPosterArtwork> artwork_;
     bool prepared_ = false;
+    OwnedTasks tasks_;
 };
 
 // The capture drawn on the calling thread.

@@ -60,15 +60,14 @@ void ProfileAvatar::loadPicture() {
     if (!hasPicture()) {
         return;
     }
-    loadAvatarPicture(guardOf(this), container_.read(networkImageCacheProvider), *params_.imageUrl,
-                      [this, load](QImage image) {
-                          if (load != loads_) {
-                              return;
-                          }
-                          picture_ = std::move(image);
-                          update();
-                      })
-        .then([] {});
+    tasks_.start(loadAvatarPicture(guardOf(this), container_.read(networkImageCacheProvider), *params_.imageUrl,
+                                   [this, load](QImage image) {
+                                       if (load != loads_) {
+                                           return;
+                                       }
+                                       picture_ = std::move(image);
+                                       update();
+                                   }));
 }
 
 void ProfileAvatar::paintEvent(QPaintEvent*) {

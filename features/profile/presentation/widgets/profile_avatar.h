@@ -2,6 +2,8 @@
 // A circular user picture: the signed image when a URL is given (through the
 // app's network-image cache), else the person icon at the size of the radius.
 // Without a tap action the circle ignores taps.
+#include "core/platform/owned_tasks.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -47,6 +49,7 @@ private:
     ProfileAvatarParams params_;
     QImage picture_;
     int loads_ = 0;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

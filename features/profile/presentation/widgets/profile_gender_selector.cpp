@@ -76,7 +76,7 @@ ProfileGenderSelector::ProfileGenderSelector(std::optional<QString> selected, QW
     line->addWidget(genderGlyph(personCodePoint, theme->scheme.primary, 20));
     line->addWidget(choice_, 1);
     line->addWidget(genderGlyph(profile_icons::unfoldMore, theme->scheme.onSurfaceVariant, 20));
-    auto* tile = new AppAdaptiveSelectorTile(row, {.onTap = [this] { pick().then([] {}); }});
+    auto* tile = new AppAdaptiveSelectorTile(row, {.onTap = [this] { tasks_.start(pick()); }});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tile);

@@ -3,6 +3,8 @@
 // icon, the current choice ("Not set" for anything but "MALE" and "FEMALE")
 // and an up-down chevron. A tap opens the single-choice picker; a choice
 // becomes the field's value, a dismissed picker changes nothing.
+#include "core/platform/owned_tasks.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -29,6 +31,7 @@ Q_SIGNALS:
 private:
     std::optional<QString> selected_;
     QLabel* choice_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

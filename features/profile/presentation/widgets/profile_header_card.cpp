@@ -106,13 +106,13 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
 
     auto* avatarBox = new QWidget;
     avatarBox->setFixedSize(100, 100);
-    auto* avatar = new ProfileAvatar(
-        container, {.imageUrl = state.avatarUrl,
-                    .radius = 50,
-                    .backgroundColor = appThemeSubtleFillColor(parent, QColor(0xE0, 0xE0, 0xE0)),
-                    .iconColor = appThemeSecondaryTextColor(parent, QColor(0x75, 0x75, 0x75)),
-                    .onTap = [this] { openAvatarOptions().then([] {}); }},
-        avatarBox);
+    auto* avatar = new ProfileAvatar(container,
+                                     {.imageUrl = state.avatarUrl,
+                                      .radius = 50,
+                                      .backgroundColor = appThemeSubtleFillColor(parent, QColor(0xE0, 0xE0, 0xE0)),
+                                      .iconColor = appThemeSecondaryTextColor(parent, QColor(0x75, 0x75, 0x75)),
+                                      .onTap = [this] { tasks_.start(openAvatarOptions()); }},
+                                     avatarBox);
     avatar->setObjectName(QStringLiteral("profile-avatar"));
     if (state.isUploading) {
         auto* overlay = new UploadOverlay(avatarBox);
@@ -128,7 +128,7 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
                               .arg(theme->scheme.primary.name()));
     camera->setFixedSize(30, 30);
     camera->setGeometry(70, 70, 30, 30);
-    connect(camera, &QToolButton::clicked, this, [this] { openAvatarOptions().then([] {}); });
+    connect(camera, &QToolButton::clicked, this, [this] { tasks_.start(openAvatarOptions()); });
     column->addWidget(avatarBox, 0, Qt::AlignHCenter);
 
     auto* nameRow = new QHBoxLayout;
@@ -141,10 +141,9 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
     nameRow->addWidget(name);
     auto* editName = headerIconButton(profile_icons::edit, appInlineText(parent, "修改用户名", "修改用戶名", "Edit Username"),
                                       QStringLiteral("profile-edit-username"), theme->scheme.onSurfaceVariant);
-    connect(editName, &QToolButton::clicked, this,
-            [this, editName, current = profile.username.value_or(QString())] {
-                editText(editName, false, current).then([] {});
-            });
+    connect(editName, &QToolButton::clicked, this, [this, editName, current = profile.username.value_or(QString())] {
+        tasks_.start(editText(editName, false, current));
+    });
     nameRow->addWidget(editName);
     nameRow->addStretch();
     column->addLayout(nameRow);
@@ -165,7 +164,7 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
         auto* editBio = headerIconButton(profile_icons::edit, appInlineText(parent, "修改个人简介", "修改個人簡介", "Edit Bio"),
                                          QStringLiteral("profile-edit-bio"), theme->scheme.onSurfaceVariant, 16);
         connect(editBio, &QToolButton::clicked, this,
-                [this, editBio, current = *profile.bio] { editText(editBio, true, current).then([] {}); });
+                [this, editBio, current = *profile.bio] { tasks_.start(editText(editBio, true, current)); });
         bioRow->addWidget(editBio, 0, Qt::AlignTop);
         column->addLayout(bioRow);
     } else {
@@ -173,7 +172,8 @@ ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const Profile
         addBio->setObjectName(QStringLiteral("profile-add-bio"));
         addBio->setFlat(true);
         addBio->setIcon(verdaneGlyphIcon(0xE145, theme->scheme.primary, 16));
-        connect(addBio, &QPushButton::clicked, this, [this, addBio] { editText(addBio, true, QString()).then([] {}); });
+        connect(addBio, &QPushButton::clicked, this,
+                [this, addBio] { tasks_.start(editText(addBio, true, QString())); });
         column->addWidget(addBio, 0, Qt::AlignHCenter);
     }
     auto* line = new QFrame;
@@ -375,9 +375,9 @@ QCoro::Task<> ProfileHeaderCard::editText(QWidget* anchor, bool bio, QString cur
         co_return;
     }
     if (bio) {
-        controller->updateBio(saved->toString()).then([] {});
+        tasks_.start(controller->updateBio(saved->toString()));
     } else {
-        controller->updateProfile({.username = saved->toString()}).then([] {});
+        tasks_.start(controller->updateProfile({.username = saved->toString()}));
     }
 }
 
@@ -397,7 +397,7 @@ QCoro::Task<> ProfileHeaderCard::openAvatarOptions() {
     });
     const std::optional<QVariant> chosen = co_await std::move(showing);
     if (chosen) {
-        controller->pickAndUploadAvatar().then([] {});
+        tasks_.start(controller->pickAndUploadAvatar());
     }
 }
 

@@ -4,6 +4,7 @@
 // membership with its expiry, and the own invitation code with its actions.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/application/profile_state.h"
 #include "features/profile/domain/membership_status.h"
 
@@ -29,6 +30,7 @@ private:
     QCoro::Task<> openAvatarOptions();
 
     ProviderContainer& container_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -165,7 +165,7 @@ void ReadAloudSettingsPage::buildBody(QVBoxLayout* column) {
          .subtitle = text(QStringLiteral("pluginHint")),
          .on = on,
          .onChanged = saving ? std::function<void(bool)>()
-                             : std::function<void(bool)>([this](bool value) { togglePlugin(value).then([] {}); }),
+                             : std::function<void(bool)>([this](bool value) { tasks_.start(togglePlugin(value)); }),
          .key = QStringLiteral("read-aloud-plugin-switch")});
     column->addWidget(settingsPanel({pluginSwitch}, 20));
     column->addSpacing(12);
@@ -181,13 +181,14 @@ void ReadAloudSettingsPage::buildBody(QVBoxLayout* column) {
          })
                                        : std::function<void(bool)>(),
          .key = QStringLiteral("read-aloud-automatic-switch")});
-    auto* offline = new SettingsSwitchTile(
-        {.title = text(QStringLiteral("offlineEngine")),
-         .subtitle = text(QStringLiteral("offlineHint")),
-         .on = preferences.offlineEnabled,
-         .onChanged = on && !saving ? std::function<void(bool)>([this](bool value) { toggleOffline(value).then([] {}); })
-                                    : std::function<void(bool)>(),
-         .key = QStringLiteral("read-aloud-offline-switch")});
+    auto* offline = new SettingsSwitchTile({.title = text(QStringLiteral("offlineEngine")),
+                                            .subtitle = text(QStringLiteral("offlineHint")),
+                                            .on = preferences.offlineEnabled,
+                                            .onChanged = on && !saving ? std::function<void(bool)>([this](bool value) {
+                                                tasks_.start(toggleOffline(value));
+                                            })
+                                                                       : std::function<void(bool)>(),
+                                            .key = QStringLiteral("read-aloud-offline-switch")});
     column->addWidget(settingsPanel({automatic, offline}, 20));
 
     if (preferences.offlineEnabled) {
@@ -253,7 +254,7 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
     selectorRow->setContentsMargins(0, 0, 12, 0);
     selectorRow->addStretch(1);
     selectorRow->addWidget(arrow);
-    connect(selector, &QPushButton::clicked, this, [this] { chooseVoice().then([] {}); });
+    connect(selector, &QPushButton::clicked, this, [this] { tasks_.start(chooseVoice()); });
     layout->addWidget(selector);
 
     if (on && loading) {
@@ -316,7 +317,7 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
                                      QStringLiteral("read-aloud-preview"));
     previewButton->setProperty("buttonRole", QStringLiteral("outlined"));
     previewButton->setEnabled(ready);
-    connect(previewButton, &QPushButton::clicked, this, [this] { preview().then([] {}); });
+    connect(previewButton, &QPushButton::clicked, this, [this] { tasks_.start(preview()); });
     auto* rescan = new QPushButton(text(QStringLiteral("rescanVoices")));
     rescan->setObjectName(QStringLiteral("read-aloud-rescan"));
     rescan->setFlat(true);
@@ -376,7 +377,7 @@ QWidget* ReadAloudSettingsPage::buildPackCard(const VoicePackCard& pack, bool on
         remove->setObjectName(QStringLiteral("voice-pack-delete"));
         remove->setFlat(true);
         remove->setEnabled(!store.busy);
-        connect(remove, &QPushButton::clicked, this, [this, packId] { removePack(packId).then([] {}); });
+        connect(remove, &QPushButton::clicked, this, [this, packId] { tasks_.start(removePack(packId)); });
         row->addWidget(remove);
         layout->addLayout(row);
     } else {
@@ -384,7 +385,7 @@ QWidget* ReadAloudSettingsPage::buildPackCard(const VoicePackCard& pack, bool on
                                     QStringLiteral("voice-pack-download"));
         download->setProperty("buttonRole", QStringLiteral("filled"));
         download->setEnabled(on && !store.busy && pack.downloadable);
-        connect(download, &QPushButton::clicked, this, [this, packId] { downloadPack(packId).then([] {}); });
+        connect(download, &QPushButton::clicked, this, [this, packId] { tasks_.start(downloadPack(packId)); });
         layout->addWidget(download, 0, Qt::AlignLeft);
         if (!pack.downloadable) {
             layout->addWidget(styledLabel(text(QStringLiteral("notPinned")), AppTextStyle::bodySmall,

@@ -7,6 +7,7 @@
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/read_aloud/application/read_aloud_preferences_controller.h"
 #include "features/read_aloud/domain/read_aloud_voice_info.h"
 
@@ -63,6 +64,7 @@ private:
     QLabel* speedLine_ = nullptr;
     std::vector<ProviderSubscription> subscriptions_;
     std::optional<ProviderSubscription> voicesSubscription_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -38,7 +38,7 @@ AiReadAloudButton::AiReadAloudButton(ProviderContainer& container, AiReadAloudRe
     setFixedSize(48, 48);
     setIconSize(QSize(22, 22));
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QToolButton::clicked, this, [this] { toggleReading().then([] {}); });
+    connect(this, &QToolButton::clicked, this, [this] { tasks_.start(toggleReading()); });
     auto changed = [this] { dependenciesChanged(); };
     subscriptions_.push_back(container_.listen(readAloudReadyProvider, changed));
     subscriptions_.push_back(container_.listen(readAloudControllerProvider, changed));
@@ -48,6 +48,7 @@ AiReadAloudButton::AiReadAloudButton(ProviderContainer& container, AiReadAloudRe
 AiReadAloudButton::~AiReadAloudButton() {
     if (controller_) {
         // Its own reading only, in a task after this one.
+        // The button is gone by then: the stop belongs to the controller, which outlives it.
         QTimer::singleShot(0, [controller = controller_, owner = static_cast<ReadAloudOwner>(&owner_)] {
             controller->stop(owner).then([] {});
         });
@@ -161,7 +162,7 @@ QCoro::Task<> AiReadAloudButton::toggleReading() {
 }
 
 void AiReadAloudButton::scheduleAutomatic() {
-    QTimer::singleShot(0, this, [this] { runAutomatic().then([] {}); });
+    QTimer::singleShot(0, this, [this] { tasks_.start(runAutomatic()); });
 }
 
 QCoro::Task<> AiReadAloudButton::runAutomatic() {
@@ -202,8 +203,8 @@ void AiReadAloudButton::stopOwnReadingLater() {
     if (!controller_) {
         return;
     }
-    QTimer::singleShot(0, this, [controller = controller_, owner = static_cast<ReadAloudOwner>(&owner_)] {
-        controller->stop(owner).then([] {});
+    QTimer::singleShot(0, this, [this, controller = controller_, owner = static_cast<ReadAloudOwner>(&owner_)] {
+        tasks_.start(controller->stop(owner));
     });
 }
 

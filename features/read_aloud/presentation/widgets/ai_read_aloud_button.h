@@ -3,6 +3,7 @@
 // reads a newly finished answer by itself when automatic reading is on (each
 // answer at most once). Invisible while read-aloud is not ready.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "core/widgets/controls/ai_generated_notice.h"
 
 #include <QCoroTask>
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<ReadAloudController> controller_;
     std::vector<ProviderSubscription> subscriptions_;
     QMetaObject::Connection ownerChanged_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

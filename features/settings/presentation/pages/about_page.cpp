@@ -106,7 +106,7 @@ void AboutPage::buildBody(QVBoxLayout* column) {
         check->setIcon(verdaneGlyphIcon(systemUpdateIcon.codePoint, accent, 18));
         connect(check, &QPushButton::clicked, this, [self, container] {
             if (self) {
-                (*container->read(openAppUpdatesProvider))(self, std::nullopt).then([] {});
+                self->tasks_.start((*container->read(openAppUpdatesProvider))(self, std::nullopt));
             }
         });
         wrap->addWidget(check);

@@ -2,6 +2,7 @@
 // The app's identity and installed version, the two legal documents, the way
 // into the update page where this installation can update itself from the
 // website, and a link to the product website.
+#include "core/platform/owned_tasks.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
 #include <QCoroTask>
@@ -37,6 +38,7 @@ private:
     ProviderContainer& container_;
     Today today_;
     std::vector<std::unique_ptr<ProviderSubscription>> watched_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

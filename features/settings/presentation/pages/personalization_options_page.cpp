@@ -128,7 +128,8 @@ QWidget* PersonalizationOptionsPage::buildDisplayModePanel() {
                                    "開啟後支援橫向版面；關閉後固定為手機直向。",
                                    "Enable landscape layouts, or turn off to keep the phone layout in portrait."),
          .on = state.settings.tabletMode,
-         .onChanged = handlerIf(enabled, [this, display](bool on) { saveSwitch(display->setTabletMode(on)).then([] {}); }),
+         .onChanged =
+             handlerIf(enabled, [this, display](bool on) { tasks_.start(saveSwitch(display->setTabletMode(on))); }),
          .key = QStringLiteral("tablet-mode-switch")});
     if (state.settings.tabletMode) {
         rows << new SettingsSwitchTile(
@@ -137,8 +138,8 @@ QWidget* PersonalizationOptionsPage::buildDisplayModePanel() {
                                        "關閉後可隨裝置旋轉，在橫向與直向之間切換。",
                                        "Turn off to rotate freely between landscape and portrait."),
              .on = state.settings.lockLandscape,
-             .onChanged =
-                 handlerIf(enabled, [this, display](bool on) { saveSwitch(display->setLockLandscape(on)).then([] {}); }),
+             .onChanged = handlerIf(
+                 enabled, [this, display](bool on) { tasks_.start(saveSwitch(display->setLockLandscape(on))); }),
              .key = QStringLiteral("lock-landscape-switch")});
     }
     return settingsPanel(rows, 20, QStringLiteral("personalization-display-panel"));
@@ -159,7 +160,7 @@ QWidget* PersonalizationOptionsPage::buildPerformancePanel() {
                                    "complete immediately on slower devices."),
          .on = motion->state().enabled,
          .onChanged = handlerIf(!motion->state().isSaving,
-                                [this, motion](bool on) { saveSwitch(motion->setEnabled(on)).then([] {}); }),
+                                [this, motion](bool on) { tasks_.start(saveSwitch(motion->setEnabled(on))); }),
          .key = QStringLiteral("performance-elegant-motion-switch")});
     rows << new SettingsSwitchTile(
         {.title = appInlineText(this, "在Verdane首页显示图片预览", "在Verdane首頁顯示圖片預覽",
@@ -168,10 +169,9 @@ QWidget* PersonalizationOptionsPage::buildPerformancePanel() {
                                    "關閉後，Verdane首頁行為卡片右下角將不再顯示圖片預覽",
                                    "When off, image previews are hidden in the bottom-right of action cards."),
          .on = preview->showsImagePreview(),
-         .onChanged = handlerIf(previewEnabled,
-                                [this, preview](bool on) {
-                                    saveSwitch(preview->setShowVerdaneHomeImagePreview(on)).then([] {});
-                                }),
+         .onChanged = handlerIf(
+             previewEnabled,
+             [this, preview](bool on) { tasks_.start(saveSwitch(preview->setShowVerdaneHomeImagePreview(on))); }),
          .key = QStringLiteral("performance-image-preview-switch")});
     return settingsPanel(rows, 20, QStringLiteral("personalization-performance-panel"));
 }
@@ -196,8 +196,8 @@ QWidget* PersonalizationOptionsPage::buildFeatureMenuPanel() {
             {.title = item.label,
              .icon = item.icon,
              .on = visible.contains(item.id),
-             .onChanged = handlerIf(enabled,
-                                    [this, id = item.id](bool on) { setFeatureMenuVisibility(id, on).then([] {}); }),
+             .onChanged =
+                 handlerIf(enabled, [this, id = item.id](bool on) { tasks_.start(setFeatureMenuVisibility(id, on)); }),
              .key = QStringLiteral("feature-menu-") + item.id + QStringLiteral("-switch")});
     }
     return settingsPanel(rows, 20, QStringLiteral("personalization-feature-menu-panel"));

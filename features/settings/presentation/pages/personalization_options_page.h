@@ -3,6 +3,7 @@
 // and the feature menu of the expanded side navigation. Every switch takes
 // effect at once and is stored at once; a failed save restores the previous
 // value and says so.
+#include "core/platform/owned_tasks.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
 #include <QCoroTask>
@@ -38,6 +39,7 @@ private:
     ProviderContainer& container_;
     std::vector<std::unique_ptr<ProviderSubscription>> watched_;
     bool builtWithFeatureMenu_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

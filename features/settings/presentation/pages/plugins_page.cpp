@@ -190,8 +190,8 @@ QWidget* PluginsPage::buildSettingsRow(const AppPlugin& plugin, bool on) {
     const QPointer<QWidget> self(this);
     const Provider<SettingsPageBuilder>& page = readAloud ? readAloudSettingsPageProvider : practiceCalendarPageProvider;
     auto* row = new SettingsSwitchTile(
-        {.title = readAloud ? readAloudText(texts, QStringLiteral("title"))
-                            : pick(this, "ziz", "duz", "Var-iruzu Rido"),
+        {.title =
+             readAloud ? readAloudText(texts, QStringLiteral("title")) : pick(this, "ziz", "duz", "Var-iruzu Rido"),
          .subtitle = readAloud ? readAloudText(texts, QStringLiteral("pluginHint"))
                                : pick(this, "统一安排时间，交替践行多个计划。首页开关不影响计划与提醒。",
                                       "統一安排時間，交替踐行多個計劃。首頁開關不影響計劃與提醒。",
@@ -199,8 +199,9 @@ QWidget* PluginsPage::buildSettingsRow(const AppPlugin& plugin, bool on) {
                                       "reminders."),
          .icon = readAloud ? recordVoiceOverIcon : eventNoteIcon,
          .on = on,
-         .onChanged = saving ? std::function<void(bool)>()
-                             : std::function<void(bool)>([this, id](bool enabled) { changeSwitch(id, enabled).then([] {}); }),
+         .onChanged = saving ? std::function<void(bool)>() : std::function<void(bool)>([this, id](bool enabled) {
+             tasks_.start(changeSwitch(id, enabled));
+         }),
          .key = readAloud ? QStringLiteral("read-aloud-plugin-switch") : QStringLiteral("practice-plugin-switch"),
          .onOpen = [self, container, &page] {
              if (self) {
@@ -258,7 +259,8 @@ QWidget* PluginsPage::buildAgentCard(const AppPlugin& plugin, bool on) {
     toggle->setAccessibleName(localizedPluginName(this, plugin));
     toggle->setChecked(on);
     toggle->setEnabled(!saving);
-    connect(toggle, &AppSwitch::changeRequested, this, [this, id](bool enabled) { changeSwitch(id, enabled).then([] {}); });
+    connect(toggle, &AppSwitch::changeRequested, this,
+            [this, id](bool enabled) { tasks_.start(changeSwitch(id, enabled)); });
     row->addWidget(toggle, 0, Qt::AlignVCenter);
 
     auto* panel = new AppAdaptiveContentPanel(card, {.padding = QMargins(16, 16, 16, 16), .radii = AppCornerRadii::all(20)});

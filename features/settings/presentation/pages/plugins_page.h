@@ -4,6 +4,7 @@
 // practice plugin; as "AI integrations" the three agent plugins and the way
 // to the automatic analysis preference. No switch shows before the user's
 // switches have loaded.
+#include "core/platform/owned_tasks.h"
 #include "features/plugins/domain/app_plugin.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
@@ -44,6 +45,7 @@ private:
     ProviderContainer& container_;
     bool integratedIntelligence_;
     std::vector<std::unique_ptr<ProviderSubscription>> watched_;
+    OwnedTasks tasks_;
 };
 
 // The name and, for agent plugins, the description the page shows in the current language.

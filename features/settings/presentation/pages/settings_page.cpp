@@ -54,7 +54,7 @@ void SettingsPage::buildBody(QVBoxLayout* column) {
     rows << row(wifiIcon, diagnosticTitle(locale()), std::nullopt, QStringLiteral("settings-diagnostics-entry"),
                 [self] {
                     if (self) {
-                        openDiagnostics(self).then([] {});
+                        self->tasks_.start(openDiagnostics(self));
                     }
                 });
     rows << row(notificationsIcon, appFeatureText(this, QStringLiteral("通知管理")),
@@ -82,7 +82,7 @@ void SettingsPage::buildBody(QVBoxLayout* column) {
     auto* language = row(languageIcon, appInlineText(this, "语言设置", "語言設定", "Language"), std::nullopt,
                          QStringLiteral("settings-language-entry"), [self, anchor] {
                              if (self) {
-                                 self->showLanguageDialog(*anchor).then([] {});
+                                 self->tasks_.start(self->showLanguageDialog(*anchor));
                              }
                          });
     *anchor = language;

@@ -1,6 +1,7 @@
 #pragma once
 // The hub of every setting: one panel of eight rows, each opening a settings
 // page of its own or, for the language, a small dialog. It keeps no state.
+#include "core/platform/owned_tasks.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
 #include <QCoroTask>
@@ -23,6 +24,7 @@ protected:
 
 private:
     ProviderContainer& container_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -112,7 +112,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
         {.title = text("followSystem"),
          .subtitle = text("systemHint"),
          .on = preferences.followSystem,
-         .onChanged = enabled ? std::function<void(bool)>([this](bool on) { save(on, {}, {}).then([] {}); })
+         .onChanged = enabled ? std::function<void(bool)>([this](bool on) { tasks_.start(save(on, {}, {})); })
                               : std::function<void(bool)>(),
          .key = QStringLiteral("text-follow-system")});
     follow->layout()->setContentsMargins(0, 4, 0, 4);
@@ -142,12 +142,13 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
                      withAlpha(scheme.onSurface, 0.38).name(QColor::HexArgb)));
         connect(slider, &QSlider::sliderPressed, this, [this, slider] { drag(slider->value() / 10.0); });
         connect(slider, &QSlider::sliderMoved, this, [this](int value) { drag(value / 10.0); });
-        connect(slider, &QSlider::sliderReleased, this, [this, slider] { save({}, slider->value() / 10.0, {}).then([] {}); });
+        connect(slider, &QSlider::sliderReleased, this,
+                [this, slider] { tasks_.start(save({}, slider->value() / 10.0, {})); });
         connect(slider, &QSlider::valueChanged, this, [this, slider](int value) {
             if (!slider->isSliderDown() && !slider->held()) {
                 // Keys: at once, as a release.
                 drag(value / 10.0);
-                save({}, value / 10.0, {}).then([] {});
+                tasks_.start(save({}, value / 10.0, {}));
             }
         });
         sizeColumn->addWidget(slider);
@@ -178,7 +179,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
         const QString name = weightName(choice);
         auto* chip = choiceChip(textPreferencesText(texts, name), QStringLiteral("text-weight-") + name,
                                 preferences.weight == choice, enabled, this);
-        connect(chip, &QPushButton::clicked, this, [this, choice] { save({}, {}, choice).then([] {}); });
+        connect(chip, &QPushButton::clicked, this, [this, choice] { tasks_.start(save({}, {}, choice)); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -205,8 +206,7 @@ void TextSettingsPage::buildBody(QVBoxLayout* column) {
     reset->setEnabled(enabled);
     reset->setCursor(Qt::PointingHandCursor);
     setAppTextStyle(reset, AppTextStyle::labelLarge);
-    connect(reset, &QPushButton::clicked, this,
-            [this] { save(true, 1.0, AppTextWeight::system).then([] {}); });
+    connect(reset, &QPushButton::clicked, this, [this] { tasks_.start(save(true, 1.0, AppTextWeight::system)); });
     auto* resetRow = new QHBoxLayout;
     resetRow->addWidget(reset);
     resetRow->addStretch(1);

@@ -2,6 +2,7 @@
 // Text size and weight on this device: follow the system text size or pick a
 // fixed scale from 90 % to 180 %, and one of three weights, with a live
 // preview. Every change is stored at once through the text preferences.
+#include "core/platform/owned_tasks.h"
 #include "core/theme/app_text_preferences.h"
 #include "features/settings/presentation/widgets/settings_page_frame.h"
 
@@ -42,6 +43,7 @@ private:
     std::optional<double> draggedScale_;
     QPointer<QLabel> percent_;
     QPointer<QLabel> preview_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

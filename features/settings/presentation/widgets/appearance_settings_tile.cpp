@@ -106,7 +106,7 @@ AppearanceSettingsTile::AppearanceSettingsTile(ProviderContainer& container, con
     : SettingsActionTile(
           paletteIcon, texts.pick(QStringLiteral("界面主题"), QStringLiteral("介面主題"), QStringLiteral("Appearance")),
           themePresetName(texts, container.read(appThemePresetProvider)->state()),
-          [this] { showAppearanceDialog().then([] {}); }, parent),
+          [this] { tasks_.start(showAppearanceDialog()); }, parent),
       controller_(container.read(appThemePresetProvider)) {
     setObjectName(QStringLiteral("settings-appearance-entry"));
     controller_->listen(this, [this](const AppThemePreset& preset) {
@@ -151,9 +151,8 @@ void ThemePresetChoices::build() {
     }
     for (const AppThemePresetInfo& info : appThemePresets()) {
         const AppThemePreset preset = info.preset;
-        auto* tile = new ThemePresetTile(preset, preset == current, texts_, scheme, [this, preset] {
-            choose(preset).then([] {});
-        });
+        auto* tile = new ThemePresetTile(preset, preset == current, texts_, scheme,
+                                         [this, preset] { tasks_.start(choose(preset)); });
         layout()->addWidget(tile);
         if (isVisible()) {
             tile->show();

@@ -4,6 +4,7 @@
 // the app at once and is stored by the theme controller; the dialog stays
 // open until "Confirm".
 #include "core/localization/app_localizations.h"
+#include "core/platform/owned_tasks.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/settings_action_tile.h"
 
@@ -29,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<AppThemeController> controller_;
+    OwnedTasks tasks_;
 };
 
 // The dialog's rows of the four presets, marking the current one and
@@ -50,6 +52,7 @@ private:
     std::shared_ptr<AppThemeController> controller_;
     AppLocalizations texts_;
     QPointer<QLabel> title_;
+    OwnedTasks tasks_;
 };
 
 // The dialog itself, keyed "appearance-theme-dialog", in the language of

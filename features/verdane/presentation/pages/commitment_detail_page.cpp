@@ -125,7 +125,7 @@ CommitmentDetailPage::CommitmentDetailPage(ProviderContainer& container, domain:
         setLocale(context->locale());
     }
     rebuild();
-    controller_->refresh().then([] {});
+    tasks_.start(controller_->refresh());
 }
 
 QWidget* CommitmentDetailPage::look() const {
@@ -208,7 +208,7 @@ void CommitmentDetailPage::rebuild() {
         *container_.read(verdanePracticeEntryPageProvider)) {
         auto* practice = detailTextButton(appFeatureText(look(), QStringLiteral("查看所属练习")),
                                           "commitment-detail-practice-entry");
-        connect(practice, &QPushButton::clicked, this, [this] { openPracticeEntry().then([] {}); });
+        connect(practice, &QPushButton::clicked, this, [this] { tasks_.start(openPracticeEntry()); });
         column->addWidget(practice, 0, Qt::AlignLeft);
     }
     if (shown.notice) {
@@ -222,7 +222,7 @@ void CommitmentDetailPage::rebuild() {
     if (shown.queued && *container_.read(verdaneOfflineQueuePageProvider)) {
         auto* manage = detailTextButton(appFeatureText(look(), QStringLiteral("管理待同步内容／编辑")),
                                         "commitment-detail-manage-queue");
-        connect(manage, &QPushButton::clicked, this, [this] { openOfflineQueue().then([] {}); });
+        connect(manage, &QPushButton::clicked, this, [this] { tasks_.start(openOfflineQueue()); });
         column->addWidget(manage, 0, Qt::AlignLeft);
     }
     column->addStretch(1);
@@ -239,12 +239,12 @@ void CommitmentDetailPage::rebuild() {
     auto* remove = detailTextButton(appFeatureText(look(), QStringLiteral("删除")), "commitment-detail-delete");
     remove->setStyleSheet(QStringLiteral("color: #F44336;"));
     remove->setEnabled(!shown.busy);
-    connect(remove, &QPushButton::clicked, this, [this] { mutate(true).then([] {}); });
+    connect(remove, &QPushButton::clicked, this, [this] { tasks_.start(mutate(true)); });
     actions.append(remove);
     if (record.status == CommitmentStatus::pending) {
         auto* fulfil = detailTextButton(appInlineText(look(), "履行", "履行", "Fulfill"), "commitment-detail-fulfil");
         fulfil->setEnabled(!shown.busy && !shown.queued);
-        connect(fulfil, &QPushButton::clicked, this, [this] { mutate(false).then([] {}); });
+        connect(fulfil, &QPushButton::clicked, this, [this] { tasks_.start(mutate(false)); });
         actions.append(fulfil);
     }
     auto* ok = detailTextButton(appInlineText(look(), "确定", "確定", "OK"), "commitment-detail-ok");

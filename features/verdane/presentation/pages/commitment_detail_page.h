@@ -5,6 +5,7 @@
 // it still waits there. On opening it reads the newest version from the
 // service, unless the offline queue still owns the commitment; its
 // controller does the reading and writing.
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
@@ -47,6 +48,7 @@ private:
     QPointer<QWidget> context_;
     std::shared_ptr<CommitmentDetailController> controller_;
     std::unique_ptr<ProviderSubscription> userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

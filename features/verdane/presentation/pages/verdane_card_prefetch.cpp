@@ -125,7 +125,7 @@ void VerdaneCardPrefetch::enqueue(Request request) {
         queued_ = std::move(request);
         return;
     }
-    run(std::move(request)).then([] {});
+    tasks_.start(run(std::move(request)));
 }
 
 QCoro::Task<> VerdaneCardPrefetch::run(Request request) {

@@ -8,6 +8,7 @@
 // time; a newer request replaces a queued one; a batch that was overtaken is
 // not applied; and the rebuild that shows the results waits while the list
 // scrolls.
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
@@ -114,6 +115,7 @@ private:
     std::optional<Request> queued_;
     bool deferredRebuild_ = false;
     int batchesRun_ = 0;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

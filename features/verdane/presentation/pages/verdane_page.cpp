@@ -215,7 +215,7 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     pull_ = new AppPullToRefresh(
         list_, [this] { return refreshHome(); }, 2.5);
     recordButton_ = new RecordCreationButton([this] { showAddActionDialog(); },
-                                             [this] { showCreateCommitmentDialog().then([] {}); }, this);
+                                             [this] { tasks_.start(showCreateCommitmentDialog()); }, this);
     recordButton_->setObjectName(QStringLiteral("verdane-record-button"));
 
     scrollQuiet_ = new QTimer(this);
@@ -291,7 +291,7 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     // activation at start-up leaves the read to the history gate.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && controller_ && gate_ && gate_->isOpen()) {
-            controller_->refreshIfStale().then([] {});
+            tasks_.start(controller_->refreshIfStale());
         }
     });
 
@@ -299,7 +299,7 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     syncGate();
     connectController();
     QTimer::singleShot(0, this, [this] {
-        restoreScrollPosition().then([] {});
+        tasks_.start(restoreScrollPosition());
         schedulePrefetch();
     });
 }
@@ -521,7 +521,7 @@ QWidget* VerdanePage::buildCommitmentCard(const domain::CommitmentEntity& commit
                                       .onComplete =
                                           [self = QPointer<VerdanePage>(this), id] {
                                               if (self) {
-                                                  self->completeCommitment(id).then([] {});
+                                                  self->tasks_.start(self->completeCommitment(id));
                                               }
                                           },
                                       .maxLines = 2});
@@ -603,13 +603,13 @@ QWidget* VerdanePage::buildTimelineCard(const domain::VerdaneTimelineRecord& rec
                                                 .onComplete =
                                                     [self = QPointer<VerdanePage>(this), id = shown.id] {
                                                         if (self) {
-                                                            self->completeCommitment(id).then([] {});
+                                                            self->tasks_.start(self->completeCommitment(id));
                                                         }
                                                     },
                                                 .onTap =
                                                     [self = QPointer<VerdanePage>(this), shown] {
                                                         if (self) {
-                                                            self->openCommitmentDetail(shown).then([] {});
+                                                            self->tasks_.start(self->openCommitmentDetail(shown));
                                                         }
                                                     },
                                                 .maxLines = 2});
@@ -627,9 +627,7 @@ void VerdanePage::toggleDay(const QString& label) {
     QTimer::singleShot(0, this, [this] { render(); });
 }
 
-void VerdanePage::showAddActionDialog() {
-    runAddActionDialog().then([] {});
-}
+void VerdanePage::showAddActionDialog() { tasks_.start(runAddActionDialog()); }
 
 QCoro::Task<> VerdanePage::runAddActionDialog() {
     const auto guard = guardOf(this);
@@ -664,9 +662,7 @@ QCoro::Task<bool> VerdanePage::createAction(Guard<VerdanePage> self, domain::Cre
     co_return created;
 }
 
-void VerdanePage::navigateToActionDetail(const domain::ActionEntity& action) {
-    openActionDetail(action).then([] {});
-}
+void VerdanePage::navigateToActionDetail(const domain::ActionEntity& action) { tasks_.start(openActionDetail(action)); }
 
 QCoro::Task<> VerdanePage::openActionDetail(domain::ActionEntity action) {
     const auto guard = guardOf(this);
@@ -738,7 +734,7 @@ void VerdanePage::saveScrollPosition() {
 void VerdanePage::onScroll() {
     QScrollBar* bar = list_->verticalScrollBar();
     if (controller_ && bar->value() >= bar->maximum() - 200) {
-        controller_->loadMoreActions().then([] {});
+        tasks_.start(controller_->loadMoreActions());
     }
 }
 

@@ -6,6 +6,7 @@
 // keeps its scroll offset per user, loads more near the end, holds history
 // reads back while the list scrolls and prefetches the cards' data.
 #include "core/di/guard.h"
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/application/verdane_state.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 #include "features/verdane/domain/entities/verdane_timeline.h"
@@ -128,6 +129,7 @@ private:
     RecordCreationButton* recordButton_ = nullptr;
     QTimer* scrollQuiet_ = nullptr;
     VerdaneCardPrefetch* prefetch_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -138,7 +138,7 @@ void AddActionDialog::addAiAssist() {
     aiButton_ = new AddActionAssistButton(body_);
     aiButton_->setObjectName(QStringLiteral("add-action-ai-assist"));
     aiButton_->setToolTip(appInlineText(this, "AI 辅助填写", "AI 輔助填寫", "AI assist"));
-    connect(aiButton_, &QToolButton::clicked, this, [this] { runAiAssist().then([] {}); });
+    connect(aiButton_, &QToolButton::clicked, this, [this] { tasks_.start(runAiAssist()); });
     body_->carryInContentField(aiButton_);
     // Right under the content field, and out of the layout while there is no error.
     aiError_ = new QLabel(body_);

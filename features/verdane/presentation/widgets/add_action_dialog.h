@@ -6,6 +6,7 @@
 // the callback as a form submission of the action controller and shows what
 // went wrong, keeping every entry. It answers the saved request, or nothing.
 // A tap outside or Escape closes it only while nothing was entered.
+#include "core/platform/owned_tasks.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 
@@ -82,6 +83,7 @@ private:
     QLabel* aiError_ = nullptr;
     bool aiRunning_ = false;
     ProviderContainer& container_;
+    OwnedTasks tasks_;
 };
 
 // Shows the add action dialog over `context`'s window; the saved request, or

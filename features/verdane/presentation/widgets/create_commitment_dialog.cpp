@@ -203,7 +203,7 @@ void CreateCommitmentDialog::build() {
     submit_ = new AppFormSubmitButton(appInlineText(look(), "创建", "建立", "Create"),
                                       {.ready = false,
                                        .submitting = false,
-                                       .onSubmit = [this] { submitCommitment().then([] {}); },
+                                       .onSubmit = [this] { tasks_.start(submitCommitment()); },
                                        .onShowMissing = [this] { revealMissing(); }});
     new CreateCommitmentSpinner(submit_);
 

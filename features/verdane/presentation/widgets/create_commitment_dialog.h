@@ -3,6 +3,7 @@
 // time allowed for it (up to 48 h 59 min from now). It hands the request to
 // its host's save and closes with true once saved; a failed save keeps the
 // entries and shows the failure in the dialog.
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/domain/entities/verdane_requests.h"
 
 #include <QCoroTask>
@@ -87,6 +88,7 @@ private:
     QPointer<QWidget> banner_;
     QWidget* cancel_ = nullptr;
     AppFormSubmitButton* submit_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

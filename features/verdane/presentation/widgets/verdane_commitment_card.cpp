@@ -418,7 +418,7 @@ void VerdaneCommitmentCard::build() {
         complete_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
                                      .arg(commitmentCardWithAlpha(commitmentCardGreen, 0.1).name(QColor::HexArgb))
                                      .arg(liquid ? 14 : 4));
-        connect(complete_, &QToolButton::clicked, this, [this] { confirmComplete().then([] {}); });
+        connect(complete_, &QToolButton::clicked, this, [this] { tasks_.start(confirmComplete()); });
         bottom->addWidget(complete_, 0, Qt::AlignBottom);
     }
     column->addLayout(bottom);

@@ -4,6 +4,7 @@
 // commitment is pending. The card changes no data: completing is the host's
 // callback, offered after the user confirms.
 #include "core/localization/app_localizations.h"
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/domain/entities/verdane_entities.h"
 
 #include <QCoroTask>
@@ -88,6 +89,7 @@ private:
     QToolButton* complete_ = nullptr;
     bool built_ = false;
     bool rebuildQueued_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane
