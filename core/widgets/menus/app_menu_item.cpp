@@ -36,9 +36,15 @@ protected:
 
 }  // namespace
 
-AppMenuItemRow::AppMenuItemRow(QString text, std::optional<VerdaneIcon> icon, QWidget* parent)
-    : QWidget(parent), icon_(icon), label_(new ElidedLabel(std::move(text))) {
+AppMenuItemRow::AppMenuItemRow(QString text, std::optional<VerdaneIcon> icon, QWidget* parent, TextFit fit)
+    : QWidget(parent), icon_(icon),
+      label_(fit == TextFit::elide ? new ElidedLabel(std::move(text)) : new QLabel(std::move(text))) {
     setObjectName(QStringLiteral("app-menu-item-row"));
+    if (fit == TextFit::wrap) {
+        label_->setWordWrap(true);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setContentsMargins(0, 10, 0, 10);
+    }
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAppTextStyle(label_, AppTextStyle::labelLarge);
     auto* layout = new QHBoxLayout(this);
@@ -60,8 +66,8 @@ void AppMenuItemRow::paintEvent(QPaintEvent*) {
     paintVerdaneIcon(painter, box, *icon_, iconSize, color);
 }
 
-AppMenuItemViewBuilder appMenuItemRow(QString text, std::optional<VerdaneIcon> icon) {
-    return [text = std::move(text), icon] { return new AppMenuItemRow(text, icon); };
+AppMenuItemViewBuilder appMenuItemRow(QString text, std::optional<VerdaneIcon> icon, AppMenuItemRow::TextFit fit) {
+    return [text = std::move(text), icon, fit] { return new AppMenuItemRow(text, icon, nullptr, fit); };
 }
 
 AppAdaptivePopupMenuItem appMenuItem(QVariant value, QString text, std::optional<VerdaneIcon> icon, bool enabled) {

@@ -28,11 +28,14 @@ struct AppAdaptivePopupMenuItem {
 };
 
 // The usual entry view: an optional glyph in the on-surface-variant colour,
-// then the text in the label-large style.
+// then the text in the label-large style. A popup cut to the window ends a
+// long text in an ellipsis; a panel of a set width wraps it, so it stays whole.
 class AppMenuItemRow : public QWidget {
     Q_OBJECT
 public:
-    explicit AppMenuItemRow(QString text, std::optional<VerdaneIcon> icon = {}, QWidget* parent = nullptr);
+    enum class TextFit { elide, wrap };
+    explicit AppMenuItemRow(QString text, std::optional<VerdaneIcon> icon = {}, QWidget* parent = nullptr,
+                            TextFit fit = TextFit::elide);
     QString text() const;
     std::optional<VerdaneIcon> icon() const { return icon_; }
     QLabel* label() const { return label_; }
@@ -45,7 +48,8 @@ private:
     QLabel* label_ = nullptr;
 };
 
-AppMenuItemViewBuilder appMenuItemRow(QString text, std::optional<VerdaneIcon> icon = {});
+AppMenuItemViewBuilder appMenuItemRow(QString text, std::optional<VerdaneIcon> icon = {},
+                                      AppMenuItemRow::TextFit fit = AppMenuItemRow::TextFit::elide);
 // An item shown by the usual row.
 AppAdaptivePopupMenuItem appMenuItem(QVariant value, QString text, std::optional<VerdaneIcon> icon = {},
                                      bool enabled = true);

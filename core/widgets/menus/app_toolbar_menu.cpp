@@ -145,7 +145,11 @@ void AppToolbarMenu::openPanel() {
     const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const int width = std::min(options_.width, std::max(0, windowRect.width() - 2 * safeMargin));
     popup->setFixedWidth(width + around.left() + around.right());
-    const int height = popup->sizeHint().height() - around.top() - around.bottom();
+    // Entries that wrap their text grow with the lines the panel's width leaves them.
+    const int outerHeight = popupLayout->hasHeightForWidth()
+                                ? popupLayout->totalHeightForWidth(popup->minimumWidth())
+                                : popup->sizeHint().height();
+    const int height = outerHeight - around.top() - around.bottom();
     const QRect placed = appToolbarMenuPlacement(windowRect, anchorRect, options_.alignment, width, height);
     popup->setGeometry(placed.marginsAdded(around));
     appBackPopupWithWindow(popup, window);

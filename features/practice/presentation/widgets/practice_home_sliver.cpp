@@ -4,6 +4,7 @@
 #include "core/messages/feature_error.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_time_picker.h"
+#include "core/widgets/menus/app_menu_item.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/practice/application/practice_home_timers.h"
@@ -534,12 +535,11 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
     auto* controller = new AppMenuController;
     const auto entry = [this, &entries, controller](char32_t glyph, const QString& text, const QString& key,
                                                     std::function<void()> action) {
-        // A button reads "&" as a mnemonic mark: "Plans & settings" keeps its ampersand.
-        auto* item = practiceTextButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), key);
-        item->setAccessibleName(text);
-        item->setIcon(QIcon(practiceGlyphPixmap(glyph, AppTheme::of(this)->scheme.onSurfaceVariant, 20)));
-        item->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 12px;"));
-        connect(item, &QPushButton::clicked, this, [controller, action = std::move(action)] {
+        // The panel keeps its width: a long entry ("Free entry (does not complete an occurrence)") wraps.
+        auto* item = new AppMenuItemButton(
+            {.value = key, .view = appMenuItemRow(text, VerdaneIcon{glyph}, AppMenuItemRow::TextFit::wrap)});
+        item->setObjectName(key);
+        connect(item, &QAbstractButton::clicked, this, [controller, action = std::move(action)] {
             controller->close();
             action();
         });

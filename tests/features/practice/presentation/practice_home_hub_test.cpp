@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,6 +106,33 @@ TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
     EXPECT_EQ(menu->property("buttonRole").toString(), QStringLiteral("outlined"));
     EXPECT_FALSE(menu->icon().isNull());
     EXPECT_GE(menu->height(), 48);
+}
+
+TEST_F(PracticeHomeHubTest, TheOpenMenuShowsItsLongestEntryWholeInItsSetWidth) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    window()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    spinUntil([&] { return sliver->shown().activePlan.has_value(); });
+    viewsSettled();
+    auto* menu = sliver->findChild<QPushButton*>(QStringLiteral("practice-home-menu"));
+    ASSERT_NE(menu, nullptr);
+    menu->click();
+    viewsSettled();
+    QWidget* entry = nullptr;
+    for (QWidget* each : QApplication::allWidgets()) {
+        if (each->objectName() == QStringLiteral("practice-menu-free-entry") && each->isVisible()) {
+            entry = each;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    auto* label = entry->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Free entry (does not complete an occurrence)"));
+    // Every line of the text has room, and the entry lies inside the panel.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()) / 2, label->width());
+    const QRect inPanel(entry->mapTo(entry->window(), QPoint(0, 0)), entry->size());
+    EXPECT_TRUE(entry->window()->rect().contains(inPanel)) << inPanel.y() << "+" << inPanel.height();
 }
 
 TEST_F(PracticeHomeHubTest, TheItemEditorShowsItsPreviewBesideTheFormOnlyWhenWide) {
