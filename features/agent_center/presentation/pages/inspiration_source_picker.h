@@ -4,6 +4,7 @@
 // selection across modules, at most the agent's limit, is the result of "done".
 #include "core/di/provider.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
+#include "features/agent_center/domain/entities/ai_context_source.h"
 
 #include <QCoroTask>
 #include <QVariant>
