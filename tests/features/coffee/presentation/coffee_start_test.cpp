@@ -89,9 +89,9 @@ TEST_F(CoffeeStartTest, QueuedActionsOfTodayHoldTheDailyReviewBehindTheSyncDialo
 TEST_F(CoffeeStartTest, APayableQuotePreparesTheRequestAndAnUnpayableOneDoesNothing) {
     auto* page = show(new QWidget);
     await(startCoffee(page, container(), QStringList{"a1"},
-                      CoffeeQuote::fromJson(Json{{"maximumCharge", 1.5}, {"sufficientBalance", false}}));
+                      CoffeeQuote::fromJson(Json{{"maximumCharge", 1.5}, {"sufficientBalance", false}})));
     await(startCoffee(page, container(), QStringList{"a1"},
-                      CoffeeQuote::fromJson(Json{{"maximumCharge", -1}, {"sufficientBalance", true}}));
+                      CoffeeQuote::fromJson(Json{{"maximumCharge", -1}, {"sufficientBalance", true}})));
     EXPECT_TRUE(requests().empty());
     plan(Json{{"reply", "Two actions reviewed"}});
     auto starting = startTask(startCoffee(page, container(), QStringList{"a2", "a1"}, CoffeeQuote::fromJson(kPayable)));
