@@ -88,7 +88,7 @@ CoffeeHistoryEnv& coffeeEnv() {
 void BM_Coffee_History(benchmark::State& state) {
     CoffeeHistoryEnv& env = coffeeEnv();
     for (auto _ : state) {
-        const std::shared_ptr<const std::vector<Json>> entries = test::await(env.repository->history());
+        const std::shared_ptr<const std::vector<CoffeeRequest>> entries = test::await(env.repository->history());
         if (entries->size() != std::size_t(kDocuments + kLegacyRows)) {
             state.SkipWithError("entries missing");
             break;
@@ -179,7 +179,11 @@ void BM_RawSqlite_CoffeeHistory(benchmark::State& state) {
         return entries;
     };
     // Before the measured rounds: both sides make the same entries.
-    if (read() != *test::await(env.repository->history())) {
+    std::vector<Json> fromRepository;
+    for (const CoffeeRequest& entry : *test::await(env.repository->history())) {
+        fromRepository.push_back(entry.toJson());
+    }
+    if (read() != fromRepository) {
         state.SkipWithError("the entries differ from the repository's");
     }
     for (auto _ : state) {

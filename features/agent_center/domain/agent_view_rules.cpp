@@ -96,20 +96,12 @@ QList<AiContextReference> initialSources(const QList<AiContextReference>& initia
     return selected;
 }
 
-QString sourceRecordId(const Json& record) {
-    const auto id = record.find("id");
-    return id == record.end() ? json::textForm(Json()) : json::textForm(*id);
-}
-
-SourceListing appendSourceRecords(const QList<Json>& listed, const Json& answer, const QString& requestCursor) {
+SourceListing appendSourceRecords(const QList<AiContextSource>& listed, const Json& answer,
+                                  const QString& requestCursor) {
     SourceListing listing{listed};
-    const auto idOf = [](const Json& record) {
-        const auto id = record.find("id");
-        return id == record.end() ? Json() : *id;
-    };
     QList<Json> seen;
-    for (const Json& record : listed) {
-        seen.append(idOf(record));
+    for (const AiContextSource& record : listed) {
+        seen.append(record.idValue());
     }
     const Json* records = nullptr;
     if (answer.is_object()) {
@@ -123,12 +115,12 @@ SourceListing appendSourceRecords(const QList<Json>& listed, const Json& answer,
             if (!record.is_object()) {
                 continue;
             }
-            const Json id = idOf(record);
-            if (seen.contains(id)) {
+            const AiContextSource source = AiContextSource::fromJson(record);
+            if (seen.contains(source.idValue())) {
                 continue;
             }
-            seen.append(id);
-            listing.records.append(record);
+            seen.append(source.idValue());
+            listing.records.append(source);
         }
     }
     QString cursor;

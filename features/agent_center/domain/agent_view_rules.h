@@ -5,6 +5,7 @@
 // source picker chooses and lists records.
 #include "core/json/json.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
+#include "features/agent_center/domain/entities/ai_context_source.h"
 
 #include <QList>
 #include <QString>
@@ -108,7 +109,7 @@ SourceToggleResult toggleSource(const QList<AiContextReference>& selected, const
 QList<AiContextReference> initialSources(const QList<AiContextReference>& initial, const QStringList& modules);
 
 struct SourceListing {
-    QList<Json> records;
+    QList<AiContextSource> records;
     QString cursor;
     bool hasMore = false;
 };
@@ -117,9 +118,7 @@ struct SourceListing {
 // objects only, ids compared as JSON values (the first occurrence wins); the
 // paging goes on only while "hasMore" is true and the new cursor is neither
 // empty nor the one the request sent.
-SourceListing appendSourceRecords(const QList<Json>& listed, const Json& answer, const QString& requestCursor);
-
-// The reference's id of a record: the text form of its "id".
-QString sourceRecordId(const Json& record);
+SourceListing appendSourceRecords(const QList<AiContextSource>& listed, const Json& answer,
+                                  const QString& requestCursor);
 
 }  // namespace verdane

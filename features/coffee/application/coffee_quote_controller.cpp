@@ -34,12 +34,12 @@ void CoffeeQuoteController::select(std::optional<QStringList> ids, bool immediat
 
 QCoro::Task<> CoffeeQuoteController::request(int token) {
     const auto self = guardOf(this);
-    std::optional<Json> answer;
+    std::optional<CoffeeQuote> answer;
     std::exception_ptr failure;
     try {
         auto quoting = quoteFunction_(ids_);
-        Json quote = co_await std::move(quoting);
-        if (!coffeeQuoteCharge(quote)) {
+        CoffeeQuote quote = CoffeeQuote::fromJson(co_await std::move(quoting));
+        if (!quote.charge()) {
             throw UserApiException(QStringLiteral("暂时无法获取价格"));
         }
         answer = std::move(quote);
@@ -55,13 +55,7 @@ QCoro::Task<> CoffeeQuoteController::request(int token) {
     Q_EMIT changed();
 }
 
-bool CoffeeQuoteController::ready() const {
-    if (loading_ || !quote_) {
-        return false;
-    }
-    const auto it = quote_->find("sufficientBalance");
-    return it != quote_->end() && it->is_boolean() && it->get<bool>();
-}
+bool CoffeeQuoteController::ready() const { return !loading_ && quote_ && quote_->payable(); }
 
 bool CoffeeQuoteController::noActionsToday() const {
     if (ids_ || !error_) {
@@ -84,7 +78,7 @@ CoffeeQuoteView CoffeeQuoteController::view() const {
     return {.loading = loading_,
             .failed = error_ != nullptr,
             .noActionsToday = noActionsToday(),
-            .quote = quote_,
+            .quote = quote_ ? std::optional(quote_->toJson()) : std::nullopt,
             .ready = ready()};
 }
 

@@ -4,6 +4,7 @@
 // 300 ms later (at once when told), and only the latest selection's answer is
 // kept. Made and owned by the view that shows it.
 #include "core/json/json.h"
+#include "features/coffee/domain/coffee_entities.h"
 #include "features/coffee/domain/coffee_rules.h"
 
 #include <QCoroTask>
@@ -33,7 +34,7 @@ public:
     // Nothing asks for the Daily quote; an empty list or one of more than 500 ids asks for nothing.
     void select(std::optional<QStringList> ids, bool immediate = false);
     bool loading() const { return loading_; }
-    const std::optional<Json>& quote() const { return quote_; }
+    const std::optional<CoffeeQuote>& quote() const { return quote_; }
     std::exception_ptr error() const { return error_; }
     // Not loading, a quote held, and the account can pay it.
     bool ready() const;
@@ -55,7 +56,7 @@ private:
     std::shared_ptr<OneShotTimers> timers_;
     std::unique_ptr<PendingTimer> pending_;
     std::optional<QStringList> ids_;
-    std::optional<Json> quote_;
+    std::optional<CoffeeQuote> quote_;
     std::exception_ptr error_;
     bool loading_ = false;
     bool disposed_ = false;

@@ -6,7 +6,6 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_providers.h"
 #include "features/coffee/application/coffee_session.h"
-#include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/infrastructure/coffee_repository.h"
 
 #include <QTimer>
@@ -28,7 +27,7 @@ QString coffeeFailureText(const std::exception_ptr& failure) {
 
 }  // namespace
 
-CoffeeResultController::CoffeeResultController(ProviderContainer& container, Json row, bool startAtOnce,
+CoffeeResultController::CoffeeResultController(ProviderContainer& container, CoffeeRequest row, bool startAtOnce,
                                                QObject* parent)
     : QObject(parent),
       container_(container),
@@ -50,7 +49,7 @@ CoffeeResultController::~CoffeeResultController() {
 }
 
 void CoffeeResultController::begin() {
-    if (!legacy()) {
+    if (!row_.legacy()) {
         if (startAtOnce_) {
             send().then([] {});
         } else {
@@ -63,13 +62,8 @@ void CoffeeResultController::begin() {
 
 bool CoffeeResultController::accountChanged() const { return *container_.read(currentUserIdProvider) != user_; }
 
-bool CoffeeResultController::legacy() const {
-    const auto it = row_.find("legacyLocal");
-    return it != row_.end() && it->is_boolean() && it->get<bool>();
-}
-
 void CoffeeResultController::tick() {
-    const QString status = coffeeStatus(row_);
+    const QString status = row_.status();
     if (!busy_ && status != u"SUCCEEDED" && status != u"FAILED" && status != u"NOT_FOUND") {
         recover().then([] {});
     }
@@ -87,7 +81,7 @@ QCoro::Task<> CoffeeResultController::send() {
         stream_.reset();
     }
     try {
-        stream_ = container_.read(coffeeRepositoryProvider)->send(row_);
+        stream_ = container_.read(coffeeRepositoryProvider)->send(row_.toJson());
     } catch (...) {
         busy_ = false;
         error_ = coffeeFailureText(std::current_exception());
@@ -103,7 +97,7 @@ QCoro::Task<> CoffeeResultController::follow(std::shared_ptr<CoffeeSendStream> s
     try {
         while (true) {
             auto reading = stream->next();
-            const std::optional<Json> item = co_await std::move(reading);
+            std::optional<Json> item = co_await std::move(reading);
             if (!self || stream_ != stream) {
                 co_return;
             }
@@ -113,7 +107,7 @@ QCoro::Task<> CoffeeResultController::follow(std::shared_ptr<CoffeeSendStream> s
             if (accountChanged()) {
                 continue;
             }
-            row_ = *item;
+            row_ = CoffeeRequest::fromJson(std::move(*item));
             Q_EMIT changed();
             priceWhenFinished();
         }
@@ -132,15 +126,15 @@ QCoro::Task<> CoffeeResultController::follow(std::shared_ptr<CoffeeSendStream> s
 }
 
 QCoro::Task<> CoffeeResultController::recover() {
-    if (busy_ || legacy() || accountChanged()) {
+    if (busy_ || row_.legacy() || accountChanged()) {
         co_return;
     }
     const auto self = guardOf(this);
     busy_ = true;
     Q_EMIT changed();
     try {
-        auto recovering = container_.read(coffeeRepositoryProvider)->recover(row_);
-        Json answer = co_await std::move(recovering);
+        auto recovering = container_.read(coffeeRepositoryProvider)->recover(row_.toJson());
+        CoffeeRequest answer = CoffeeRequest::fromJson(co_await std::move(recovering));
         if (self && !accountChanged()) {
             row_ = std::move(answer);
             error_.clear();
@@ -159,12 +153,12 @@ QCoro::Task<> CoffeeResultController::recover() {
 }
 
 void CoffeeResultController::priceWhenFinished() {
-    const QString status = coffeeStatus(row_);
+    const QString status = row_.status();
     if (priced_ || (status != u"SUCCEEDED" && status != u"FAILED")) {
         return;
     }
     priced_ = true;
-    quote_->select(coffeeActionIds(row_), true);
+    quote_->select(row_.actionIds(), true);
 }
 
 }  // namespace verdane

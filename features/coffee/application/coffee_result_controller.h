@@ -4,8 +4,8 @@
 // document, recovers every 5 s while the outcome is open, and prices the next
 // review once the request has finished. Rows that arrive after the account
 // changed are ignored; nothing is sent or recovered for another account.
-#include "core/json/json.h"
 #include "features/coffee/application/coffee_quote_controller.h"
+#include "features/coffee/domain/coffee_entities.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -24,12 +24,12 @@ class CoffeeResultController : public QObject {
 public:
     static constexpr std::chrono::seconds recoveryInterval{5};
 
-    CoffeeResultController(ProviderContainer& container, Json row, bool startAtOnce, QObject* parent = nullptr);
+    CoffeeResultController(ProviderContainer& container, CoffeeRequest row, bool startAtOnce, QObject* parent = nullptr);
     ~CoffeeResultController() override;
 
     // The set-up step: sends or recovers (never for a legacy row), then prices when finished.
     void begin();
-    const Json& row() const { return row_; }
+    const CoffeeRequest& row() const { return row_; }
     bool startAtOnce() const { return startAtOnce_; }
     bool busy() const { return busy_; }
     QString error() const { return error_; }
@@ -46,11 +46,10 @@ Q_SIGNALS:
 private:
     void tick();
     void priceWhenFinished();
-    bool legacy() const;
     QCoro::Task<> follow(std::shared_ptr<CoffeeSendStream> stream);
 
     ProviderContainer& container_;
-    Json row_;
+    CoffeeRequest row_;
     bool startAtOnce_;
     QString user_;
     CoffeeQuoteController* quote_ = nullptr;

@@ -81,14 +81,14 @@ QCoro::Task<int> countUnsyncedCoffeeActions(ProviderContainer& container, std::o
     co_return count;
 }
 
-QCoro::Task<Json> prepareCoffee(ProviderContainer& container, std::optional<QStringList> selection,
-                                double maximumCharge) {
+QCoro::Task<CoffeeRequest> prepareCoffee(ProviderContainer& container, std::optional<QStringList> selection,
+                                         double maximumCharge) {
     const std::shared_ptr<CoffeeRepository> repository = container.read(coffeeRepositoryProvider);
     auto preparing = repository->prepare(std::move(selection), maximumCharge);
-    co_return co_await std::move(preparing);
+    co_return CoffeeRequest::fromJson(co_await std::move(preparing));
 }
 
-QCoro::Task<std::shared_ptr<const std::vector<Json>>> readCoffeeHistory(ProviderContainer& container) {
+QCoro::Task<std::shared_ptr<const std::vector<CoffeeRequest>>> readCoffeeHistory(ProviderContainer& container) {
     const std::shared_ptr<CoffeeRepository> repository = container.read(coffeeRepositoryProvider);
     auto reading = repository->history();
     co_return co_await std::move(reading);

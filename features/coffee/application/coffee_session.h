@@ -4,8 +4,8 @@
 // the quote controllers, the unsynced count and preparation of the start
 // flow, the history, and the clock and timers the views run on.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/coffee/application/coffee_quote_controller.h"
+#include "features/coffee/domain/coffee_entities.h"
 #include "features/verdane/domain/repositories/action_repository.h"
 
 #include <QCoroTask>
@@ -41,11 +41,11 @@ void validateCoffeeSelection(const std::optional<QStringList>& selection);
 QCoro::Task<int> countUnsyncedCoffeeActions(ProviderContainer& container, std::optional<QStringList> selection);
 
 // A new request document, recorded and not sent.
-QCoro::Task<Json> prepareCoffee(ProviderContainer& container, std::optional<QStringList> selection,
+QCoro::Task<CoffeeRequest> prepareCoffee(ProviderContainer& container, std::optional<QStringList> selection,
                                 double maximumCharge);
 
 // Newest first; see CoffeeRepository::history.
-QCoro::Task<std::shared_ptr<const std::vector<Json>>> readCoffeeHistory(ProviderContainer& container);
+QCoro::Task<std::shared_ptr<const std::vector<CoffeeRequest>>> readCoffeeHistory(ProviderContainer& container);
 
 // The cached actions matching `filters`, newest first; with `download` the
 // account's actions are fetched into the cache first.

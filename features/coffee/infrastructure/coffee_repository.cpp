@@ -130,13 +130,13 @@ std::vector<DatedEntry> readHistory(DatabaseSession& session, const AccountDocum
 }
 
 // The entries newest first; entries of the same time keep the order they were read in.
-std::vector<Json> newestFirst(std::vector<DatedEntry> dated) {
+std::vector<CoffeeRequest> newestFirst(std::vector<DatedEntry> dated) {
     std::stable_sort(dated.begin(), dated.end(),
                      [](const DatedEntry& a, const DatedEntry& b) { return a.createdAt > b.createdAt; });
-    std::vector<Json> entries;
+    std::vector<CoffeeRequest> entries;
     entries.reserve(dated.size());
     for (DatedEntry& each : dated) {
-        entries.push_back(std::move(each.entry));
+        entries.push_back(CoffeeRequest::fromJson(std::move(each.entry)));
     }
     return entries;
 }
@@ -233,7 +233,7 @@ std::shared_ptr<CoffeeSendStream> CoffeeRepository::send(Json document) const {
     return std::make_shared<CoffeeSendStream>(shared_from_this(), std::move(document));
 }
 
-QCoro::Task<std::shared_ptr<const std::vector<Json>>> CoffeeRepository::history() const {
+QCoro::Task<std::shared_ptr<const std::vector<CoffeeRequest>>> CoffeeRepository::history() const {
     const QString owner = store_->userId();
     if (owner.isEmpty()) {
         throw StateError(QStringLiteral("未登录"));
@@ -244,9 +244,9 @@ QCoro::Task<std::shared_ptr<const std::vector<Json>>> CoffeeRepository::history(
     // The entries come back as a pointer, so that they are not copied on their way to this thread.
     auto reading = database->run([table = database->accountDocumentsTable(), owner](DatabaseSession& session) {
         std::vector<DatedEntry> dated = session.transaction([&] { return readHistory(session, table, owner); });
-        return std::make_shared<std::vector<Json>>(newestFirst(std::move(dated)));
+        return std::make_shared<std::vector<CoffeeRequest>>(newestFirst(std::move(dated)));
     });
-    const std::shared_ptr<std::vector<Json>> entries = co_await std::move(reading);
+    const std::shared_ptr<std::vector<CoffeeRequest>> entries = co_await std::move(reading);
     co_return releasedOnDatabaseWorker(database, std::move(*entries));
 }
 

@@ -5,6 +5,7 @@
 // by its id, and the history with the older daily summaries of the local
 // analysis tables.
 #include "core/json/json.h"
+#include "features/coffee/domain/coffee_entities.h"
 #include "features/coffee/domain/coffee_rules.h"
 
 #include <QCoroTask>
@@ -46,7 +47,7 @@ public:
     std::shared_ptr<CoffeeSendStream> send(Json document) const;
     QCoro::Task<Json> recover(Json document) const;
     // Newest first. The entries are made on the database worker and, once let go, freed there again.
-    QCoro::Task<std::shared_ptr<const std::vector<Json>>> history() const;
+    QCoro::Task<std::shared_ptr<const std::vector<CoffeeRequest>>> history() const;
 
     qint64 now() const { return clock_(); }
 

@@ -8,7 +8,6 @@
 #include "core/widgets/dialogs/app_page_route.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_session.h"
-#include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/presentation/pages/coffee_history_page.h"
 #include "features/coffee/presentation/pages/coffee_pro_page.h"
 #include "features/coffee/presentation/pages/coffee_result_page.h"
@@ -58,7 +57,7 @@ QCoro::Task<> pushCoffeePage(QWidget* context, QWidget* page) {
 }  // namespace
 
 QCoro::Task<> startCoffee(QWidget* context, ProviderContainer& container, std::optional<QStringList> selection,
-                          std::optional<Json> quote) {
+                          std::optional<CoffeeQuote> quote) {
     const QPointer<QWidget> page(context);
     const auto alive = guardOf(&container);
     ProviderContainer* owner = &container;
@@ -66,20 +65,18 @@ QCoro::Task<> startCoffee(QWidget* context, ProviderContainer& container, std::o
     const auto current = [&] { return page && alive && *owner->read(currentUserIdProvider) == user; };
     try {
         validateCoffeeSelection(selection);
-        const std::optional<double> charge = quote ? coffeeQuoteCharge(*quote) : std::nullopt;
-        const bool payable = charge && quote->contains("sufficientBalance") &&
-                             (*quote)["sufficientBalance"].is_boolean() && (*quote)["sufficientBalance"].get<bool>();
-        if (!payable) {
+        if (!quote || !quote->payable()) {
             co_return;
         }
+        const double charge = *quote->charge();
         auto counting = countUnsyncedCoffeeActions(container, selection);
         const int unsynced = co_await std::move(counting);
         if (!current()) {
             co_return;
         }
         if (unsynced == 0) {
-            auto preparing = prepareCoffee(*owner, selection, *charge);
-            const Json row = co_await std::move(preparing);
+            auto preparing = prepareCoffee(*owner, selection, charge);
+            const CoffeeRequest row = co_await std::move(preparing);
             if (!current()) {
                 co_return;
             }
@@ -104,7 +101,8 @@ QCoro::Task<> startCoffee(QWidget* context, ProviderContainer& container, std::o
     }
 }
 
-QCoro::Task<> openCoffeeResultPage(QWidget* context, ProviderContainer& container, Json row, bool startAtOnce) {
+QCoro::Task<> openCoffeeResultPage(QWidget* context, ProviderContainer& container, CoffeeRequest row,
+                                   bool startAtOnce) {
     return pushCoffeePage(context, new CoffeeResultPage(container, std::move(row), startAtOnce));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The coffee review's start flow and the openers of its pages. Each opener
 // pushes its page over the window of `context` and completes when it closes.
-#include "core/json/json.h"
+#include "features/coffee/domain/coffee_entities.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -19,9 +19,10 @@ class ProviderContainer;
 // offline queue instead and prepares nothing. Failures show in the error snack
 // bar while `context` is shown and the account unchanged.
 QCoro::Task<> startCoffee(QWidget* context, ProviderContainer& container, std::optional<QStringList> selection,
-                          std::optional<Json> quote);
+                          std::optional<CoffeeQuote> quote);
 
-QCoro::Task<> openCoffeeResultPage(QWidget* context, ProviderContainer& container, Json row, bool startAtOnce);
+QCoro::Task<> openCoffeeResultPage(QWidget* context, ProviderContainer& container, CoffeeRequest row,
+                                   bool startAtOnce);
 QCoro::Task<> openCoffeeProPage(QWidget* context, ProviderContainer& container);
 QCoro::Task<> openCoffeeHistoryPage(QWidget* context, ProviderContainer& container);
 QCoro::Task<> openCoffeeSharePage(QWidget* context, ProviderContainer& container, QString title, QString output,

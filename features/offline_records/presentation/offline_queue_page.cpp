@@ -339,11 +339,11 @@ QCoro::Task<> OfflineQueuePage::edit(OfflineOperation operation) {
             co_return;
         }
         auto editing = showPendingCommitmentEditor(this, operation);
-        const std::optional<Json> edited = co_await std::move(editing);
+        const std::optional<PendingCommitment> edited = co_await std::move(editing);
         if (!self || !edited) {
             co_return;
         }
-        auto saving = self->queue_->saveCommitment(domain::CreateCommitmentRequest::fromJson(*edited));
+        auto saving = self->queue_->saveCommitment(domain::CreateCommitmentRequest::fromJson(edited->toJson()));
         co_await std::move(saving);
     } catch (...) {
         if (self) {

@@ -24,16 +24,11 @@ namespace {
 
 constexpr char32_t pendingCommitmentCalendarGlyph = 0xE935;
 
-std::optional<qint64> pendingCommitmentMillis(const Json& payload, const char* key) {
-    const auto it = payload.find(key);
-    return it != payload.end() && it->is_number_integer() ? std::optional(it->get<qint64>()) : std::nullopt;
-}
-
 }  // namespace
 
 PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operation, const QWidget* context,
                                                  QWidget* parent)
-    : QWidget(parent), payload_(operation.payload()), createdAtMs_(operation.createdAtMs) {
+    : QWidget(parent), payload_(PendingCommitment::fromJson(operation.payload())), createdAtMs_(operation.createdAtMs) {
     setObjectName(QStringLiteral("pending-commitment-editor"));
     const auto theme = AppTheme::of(context);
     auto* layout = new QVBoxLayout(this);
@@ -43,10 +38,7 @@ PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operati
     layout->addWidget(new QLabel(appFeatureText(context, QStringLiteral("承诺内容"))));
     content_ = new QPlainTextEdit;
     content_->setObjectName(QStringLiteral("pending-commitment-content"));
-    const auto contentText = payload_.find("content");
-    content_->setPlainText(contentText != payload_.end() && contentText->is_string()
-                               ? json::toQt(contentText->get<std::string>())
-                               : QString());
+    content_->setPlainText(payload_.content());
     const int lineHeight = content_->fontMetrics().lineSpacing();
     content_->setFixedHeight(lineHeight * 3 + 24);
     content_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,11 +62,9 @@ PendingCommitmentEditor::PendingCommitmentEditor(const OfflineOperation& operati
     });
     deadlineRow->addWidget(deadlineButton_);
     layout->addLayout(deadlineRow);
-    const std::optional<qint64> deadlineAt = pendingCommitmentMillis(payload_, "deadlineAt");
-    setDeadline(localTime::fromMSecsSinceEpoch(deadlineAt.value_or(createdAtMs_)));
+    setDeadline(localTime::fromMSecsSinceEpoch(payload_.deadlineAt().value_or(createdAtMs_)));
 
-    const auto actionId = payload_.find("actionId");
-    if (actionId != payload_.end() && !actionId->is_null()) {
+    if (payload_.hasAction()) {
         independent_ = new QCheckBox(appFeatureText(context, QStringLiteral("改为独立承诺")));
         independent_->setObjectName(QStringLiteral("pending-commitment-independent"));
         independent_->setStyleSheet(
@@ -109,7 +99,7 @@ void PendingCommitmentEditor::setDeadline(QDateTime deadline) {
     deadlineButton_->setText(deadline_.toString(Qt::ISODate).left(16).replace(QLatin1Char('T'), QLatin1Char(' ')));
 }
 
-std::optional<Json> PendingCommitmentEditor::editedPayload() {
+std::optional<PendingCommitment> PendingCommitmentEditor::editedPayload() {
     const QString content = content_->toPlainText().trimmed();
     if (content.isEmpty()) {
         contentError_->show();
@@ -120,13 +110,7 @@ std::optional<Json> PendingCommitmentEditor::editedPayload() {
                               std::chrono::seconds(3));
         return std::nullopt;
     }
-    Json edited = payload_;
-    edited["content"] = json::toStd(content);
-    edited["deadlineAt"] = deadline_.toMSecsSinceEpoch();
-    if (independent_ && independent_->isChecked()) {
-        edited["actionId"] = nullptr;
-    }
-    return edited;
+    return payload_.edited(content, deadline_.toMSecsSinceEpoch(), independent_ && independent_->isChecked());
 }
 
 QCoro::Task<> PendingCommitmentEditor::pickDeadline() {
@@ -145,7 +129,8 @@ QCoro::Task<> PendingCommitmentEditor::pickDeadline() {
     self->setDeadline(QDateTime(*day, QTime(time->hour(), time->minute())));
 }
 
-QCoro::Task<std::optional<Json>> showPendingCommitmentEditor(QWidget* context, OfflineOperation operation) {
+QCoro::Task<std::optional<PendingCommitment>> showPendingCommitmentEditor(QWidget* context,
+                                                                         OfflineOperation operation) {
     const QPointer<QWidget> guard(context);
     auto showing = showAppAnchoredDialog(context, [context, operation] {
         auto* editor = new PendingCommitmentEditor(operation, context);
@@ -156,8 +141,8 @@ QCoro::Task<std::optional<Json>> showPendingCommitmentEditor(QWidget* context, O
                                                    .scrollable = true});
         QObject::connect(editor->cancelButton(), &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         QObject::connect(editor->saveButton(), &QPushButton::clicked, dialog, [dialog, editor] {
-            if (const std::optional<Json> edited = editor->editedPayload()) {
-                closeAppDialog(dialog, json::dump(*edited));
+            if (const std::optional<PendingCommitment> edited = editor->editedPayload()) {
+                closeAppDialog(dialog, json::dump(edited->toJson()));
             }
         });
         return dialog;
@@ -166,7 +151,8 @@ QCoro::Task<std::optional<Json>> showPendingCommitmentEditor(QWidget* context, O
     if (!guard || !closed) {
         co_return std::nullopt;
     }
-    co_return json::parse(closed->toString());
+    const std::optional<Json> edited = json::parse(closed->toString());
+    co_return edited ? std::optional(PendingCommitment::fromJson(*edited)) : std::nullopt;
 }
 
 }  // namespace verdane

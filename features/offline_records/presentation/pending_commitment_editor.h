@@ -4,7 +4,7 @@
 // action, whether it becomes independent of it. The dialog closes with the
 // request body of the edited commitment as JSON text, or with nothing. The
 // creation time, the id and every other field of the queued body stay as they were.
-#include "core/json/json.h"
+#include "features/offline_records/domain/pending_commitment.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -40,14 +40,14 @@ public:
     void setDeadline(QDateTime deadline);
 
     // The edited body, or nothing (and what is wrong shown) when it may not be saved.
-    std::optional<Json> editedPayload();
+    std::optional<PendingCommitment> editedPayload();
     // The date picker, then the time picker, from the deadline row.
     QCoro::Task<> pickDeadline();
 
 private:
     void limitContent();
 
-    Json payload_;
+    PendingCommitment payload_;
     qint64 createdAtMs_ = 0;
     QDateTime deadline_;
     QPlainTextEdit* content_ = nullptr;
@@ -59,6 +59,6 @@ private:
 };
 
 // Shows the editor over `context`; the edited body when saved, nothing when cancelled.
-QCoro::Task<std::optional<Json>> showPendingCommitmentEditor(QWidget* context, OfflineOperation operation);
+QCoro::Task<std::optional<PendingCommitment>> showPendingCommitmentEditor(QWidget* context, OfflineOperation operation);
 
 }  // namespace verdane

@@ -99,10 +99,10 @@ QString sharedRecordPath(const QString& recordId) {
 
 }  // namespace
 
-QCoro::Task<Json> PersonalClient::sharedRecord(QString recordId) const {
+QCoro::Task<SharedSeedRecord> PersonalClient::sharedRecord(QString recordId) const {
     auto reading = api_->get(sharedRecordPath(recordId));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return SharedSeedRecord::fromJson(data);
 }
 
 QCoro::Task<QByteArray> PersonalClient::sharedImage(QString recordId, qint64 index) const {
@@ -120,37 +120,37 @@ QCoro::Task<QByteArray> PersonalClient::sharedImage(QString recordId, qint64 ind
     co_return bytes ? *bytes : QByteArray();
 }
 
-QCoro::Task<Json> PersonalClient::memory() const {
+QCoro::Task<UserMemory> PersonalClient::memory() const {
     auto reading = api_->get(QStringLiteral("/me/memory"));
     const Json data = co_await std::move(reading);
-    co_return objectJson(data);
+    co_return UserMemory::fromJson(data);
 }
 
-QCoro::Task<Json> PersonalClient::switchMemory(bool enabled, Json version) const {
+QCoro::Task<UserMemory> PersonalClient::switchMemory(bool enabled, Json version) const {
     auto switching = api_->put(QStringLiteral("/me/memory"), Json{{"enabled", enabled}, {"version", version}});
     const Json data = co_await std::move(switching);
-    co_return objectJson(data);
+    co_return UserMemory::fromJson(data);
 }
 
-QCoro::Task<Json> PersonalClient::editMemory(QString instruction, Json version) const {
+QCoro::Task<UserMemory> PersonalClient::editMemory(QString instruction, Json version) const {
     auto editing = api_->post(QStringLiteral("/me/memory/edits"),
                               Json{{"instruction", json::toStd(instruction)}, {"version", version}});
     const Json data = co_await std::move(editing);
-    co_return objectJson(data);
+    co_return UserMemory::fromJson(data);
 }
 
-QCoro::Task<Json> PersonalClient::clearMemory(Json version) const {
+QCoro::Task<UserMemory> PersonalClient::clearMemory(Json version) const {
     auto clearing = api_->request(QStringLiteral("DELETE"), QStringLiteral("/me/memory"),
                                   {.query = {{QStringLiteral("version"), personalVersionText(version)}}});
     const Json data = co_await std::move(clearing);
-    co_return objectJson(data);
+    co_return UserMemory::fromJson(data);
 }
 
-QCoro::Task<Json> PersonalClient::deleteFact(QString factId, Json version) const {
+QCoro::Task<UserMemory> PersonalClient::deleteFact(QString factId, Json version) const {
     auto removing = api_->request(QStringLiteral("DELETE"), QStringLiteral("/me/memory/facts/") + apiPathSegment(factId),
                                   {.query = {{QStringLiteral("version"), personalVersionText(version)}}});
     const Json data = co_await std::move(removing);
-    co_return objectJson(data);
+    co_return UserMemory::fromJson(data);
 }
 
 }  // namespace verdane

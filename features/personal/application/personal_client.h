@@ -4,7 +4,9 @@
 // is percent-encoded as one segment, so an id never reaches another endpoint.
 #include "core/di/provider.h"
 #include "core/json/json.h"
+#include "features/personal/domain/memory_entities.h"
 #include "features/personal/domain/partner_entities.h"
+#include "features/personal/domain/shared_record_entities.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -39,15 +41,15 @@ public:
     QCoro::Task<> decide(QString requestId, bool accept) const;
     QCoro::Task<> removePartner(QString userId) const;
 
-    QCoro::Task<Json> sharedRecord(QString recordId) const;
+    QCoro::Task<SharedSeedRecord> sharedRecord(QString recordId) const;
     // The bytes of the shared record's image number `index` (from 0).
     QCoro::Task<QByteArray> sharedImage(QString recordId, qint64 index) const;
 
-    QCoro::Task<Json> memory() const;
-    QCoro::Task<Json> switchMemory(bool enabled, Json version) const;
-    QCoro::Task<Json> editMemory(QString instruction, Json version) const;
-    QCoro::Task<Json> clearMemory(Json version) const;
-    QCoro::Task<Json> deleteFact(QString factId, Json version) const;
+    QCoro::Task<UserMemory> memory() const;
+    QCoro::Task<UserMemory> switchMemory(bool enabled, Json version) const;
+    QCoro::Task<UserMemory> editMemory(QString instruction, Json version) const;
+    QCoro::Task<UserMemory> clearMemory(Json version) const;
+    QCoro::Task<UserMemory> deleteFact(QString factId, Json version) const;
 
 private:
     std::shared_ptr<UserApi> api_;

@@ -19,7 +19,7 @@ QCoro::Task<> SharedSeedActionController::reload() {
     });
     try {
         auto reading = api_->sharedRecord(actionId_);
-        Json record = co_await std::move(reading);
+        SharedSeedRecord record = co_await std::move(reading);
         if (self && read == reads_) {
             update([&](SharedSeedActionState& s) {
                 s.record = std::move(record);

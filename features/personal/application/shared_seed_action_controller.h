@@ -4,7 +4,7 @@
 // its images one by one.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/personal/domain/shared_record_entities.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -19,7 +19,7 @@ namespace verdane {
 class PersonalClient;
 
 struct SharedSeedActionState {
-    std::optional<Json> record;
+    std::optional<SharedSeedRecord> record;
     std::exception_ptr failure;
     bool loading = false;
 };

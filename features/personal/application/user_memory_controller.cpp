@@ -1,7 +1,6 @@
 #include "features/personal/application/user_memory_controller.h"
 
 #include "core/di/guard.h"
-#include "core/error/data_format_exception.h"
 #include "features/personal/application/personal_client.h"
 
 namespace verdane {
@@ -10,10 +9,10 @@ UserMemoryController::UserMemoryController(std::shared_ptr<PersonalClient> api)
     : StateNotifier(UserMemoryState{}), api_(std::move(api)) {}
 
 Json UserMemoryController::version() const {
-    return state().memory ? state().memory->value("version", Json()) : Json();
+    return state().memory ? state().memory->version() : Json();
 }
 
-QCoro::Task<> UserMemoryController::run(std::function<QCoro::Task<Json>()> action, bool edited) {
+QCoro::Task<> UserMemoryController::run(std::function<QCoro::Task<UserMemory>()> action, bool edited) {
     if (state().busy) {
         co_return;
     }
@@ -24,11 +23,8 @@ QCoro::Task<> UserMemoryController::run(std::function<QCoro::Task<Json>()> actio
     });
     try {
         auto running = action();
-        const Json answer = co_await std::move(running);
+        const UserMemory answer = co_await std::move(running);
         if (self) {
-            if (!answer.is_object()) {
-                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            }
             update([&](UserMemoryState& s) {
                 s.memory = answer;
                 if (edited) {

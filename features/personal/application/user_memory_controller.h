@@ -5,7 +5,7 @@
 // state and raises `failureSerial` so that the view tells it once.
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
+#include "features/personal/domain/memory_entities.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,7 +20,7 @@ namespace verdane {
 class PersonalClient;
 
 struct UserMemoryState {
-    std::optional<Json> memory;
+    std::optional<UserMemory> memory;
     std::exception_ptr failure;
     int failureSerial = 0;
     bool busy = false;
@@ -41,7 +41,7 @@ public:
     QCoro::Task<> deleteFact(QString factId);
 
 private:
-    QCoro::Task<> run(std::function<QCoro::Task<Json>()> action, bool edited = false);
+    QCoro::Task<> run(std::function<QCoro::Task<UserMemory>()> action, bool edited = false);
     Json version() const;
 
     std::shared_ptr<PersonalClient> api_;

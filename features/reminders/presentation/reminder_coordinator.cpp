@@ -37,7 +37,7 @@ ReminderCoordinator::ReminderCoordinator(ProviderContainer& container, QWidget* 
     }
     controller_->setOnOpen([self = QPointer<ReminderCoordinator>(this)](Json payload) {
         if (self) {
-            self->open(std::move(payload));
+            self->open(ReminderClick::fromJson(payload));
         }
     });
     periodic_.start();
@@ -172,29 +172,27 @@ void ReminderCoordinator::calendarChanged() {
     }
 }
 
-void ReminderCoordinator::open(Json payload) {
+void ReminderCoordinator::open(ReminderClick click) {
     // After the next frame, as a click arrives from outside the event that shows pages.
-    opening_.push_back(timers_->start(std::chrono::milliseconds(0), [this, payload = std::move(payload)] {
-        openNow(payload);
+    opening_.push_back(timers_->start(std::chrono::milliseconds(0), [this, click = std::move(click)] {
+        openNow(click);
     }));
 }
 
-void ReminderCoordinator::openNow(const Json& payload) {
+void ReminderCoordinator::openNow(const ReminderClick& click) {
     const QString user = *container_.read(currentUserIdProvider);
-    if (user == QLatin1String("guest") || !payload.contains("userId") || payload["userId"] != json::toStd(user)) {
+    if (user == QLatin1String("guest") || !click.belongsTo(user)) {
         return;
     }
     const std::shared_ptr<ReminderPages> pages = container_.read(reminderPagesProvider);
-    if (payload.contains("calendarAllocationId") && !payload["calendarAllocationId"].is_null()) {
+    if (click.opensCalendar()) {
         pages->calendar(this, container_);
         return;
     }
     // An unknown practice type opens nothing.
     std::optional<PracticeType> type;
     try {
-        type = parsePracticeType(payload.contains("type") && payload["type"].is_string()
-                                     ? json::toQt(payload["type"].get<std::string>())
-                                     : QString());
+        type = parsePracticeType(click.practiceType());
     } catch (...) {
         return;
     }

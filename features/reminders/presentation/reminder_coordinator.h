@@ -6,8 +6,8 @@
 // practice calendar or the practice home when the user clicks a reminder of
 // the account that is signed in.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "core/utils/one_shot_timers.h"
+#include "features/reminders/domain/reminder_click.h"
 
 #include <QWidget>
 
@@ -32,8 +32,8 @@ public:
 private:
     void refresh();
     void changed();
-    void open(Json payload);
-    void openNow(const Json& payload);
+    void open(ReminderClick click);
+    void openNow(const ReminderClick& click);
     void followPlans();
     void followCalendar();
     void followOperations();

@@ -41,14 +41,6 @@ namespace {
 
 constexpr int kBodyMargin = 12;
 
-QString jsonText(const Json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || found->is_null()) {
-        return {};
-    }
-    return found->is_string() ? QString::fromStdString(found->get<std::string>()) : json::dump(*found);
-}
-
 }  // namespace
 
 QVariant InspirationSourcePicker::resultOf(const QList<AiContextReference>& references) {
@@ -326,8 +318,8 @@ void InspirationSourcePicker::render() {
             failure_, [this] { tasks_.start(load(false)); }, list_));
     }
     const InspirationExcerptBuilder excerpt = *container_.read(inspirationExcerptProvider);
-    for (const Json& record : records_) {
-        const QString id = sourceRecordId(record);
+    for (const AiContextSource& record : records_) {
+        const QString id = record.id();
         const AiContextReference reference{module_, id};
         auto* row = new QWidget(list_);
         row->setObjectName(QStringLiteral("source-") + module_ + QLatin1Char('-') + id);
@@ -341,11 +333,11 @@ void InspirationSourcePicker::render() {
         });
         layout->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        const QString title = jsonText(record, "title");
+        const QString title = record.title();
         auto* heading = agentLabel(title.isEmpty() ? moduleLabel(module_) : title, AppTextStyle::bodyLarge, row);
         limitLines(heading, 2);
         texts->addWidget(heading);
-        const QString preview = jsonText(record, "preview");
+        const QString preview = record.preview();
         if (module_ == u"inspirations") {
             texts->addWidget(excerpt(preview, row));
         } else {

@@ -3,9 +3,9 @@
 // read with the first message: one module at a time, searched and paged; the
 // selection across modules, at most the agent's limit, is the result of "done".
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
+#include "features/agent_center/domain/entities/ai_context_source.h"
 
 #include <QCoroTask>
 #include <QVariant>
@@ -35,7 +35,7 @@ public:
     static QList<AiContextReference> referencesOf(const QVariant& result);
 
     const QList<AiContextReference>& selected() const { return selected_; }
-    const QList<Json>& records() const { return records_; }
+    const QList<AiContextSource>& records() const { return records_; }
     bool loading() const { return loading_; }
     bool hasMore() const { return hasMore_; }
     const QString& module() const { return module_; }
@@ -62,7 +62,7 @@ private:
     AiAgent agent_;
     QString module_;
     QList<AiContextReference> selected_;
-    QList<Json> records_;
+    QList<AiContextSource> records_;
     QString cursor_;
     QString query_;
     bool loading_ = false;

@@ -8,6 +8,7 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
 #include "features/agent_center/presentation/widgets/agent_view_parts.h"
+#include "features/agent_center/presentation/widgets/ai_agent_icon.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -1,7 +1,6 @@
 #include "features/coffee/presentation/pages/coffee_history_list_items.h"
 
 #include "core/messages/feature_message.h"
-#include "features/coffee/domain/coffee_rules.h"
 
 namespace verdane {
 
@@ -16,10 +15,7 @@ QString CoffeeHistoryListItem::key() const {
         case Kind::request:
             break;
     }
-    return QStringLiteral("request:") +
-           QString::fromStdString(entry.is_object() && entry.contains("requestId") && entry["requestId"].is_string()
-                                      ? entry["requestId"].get<std::string>()
-                                      : std::string());
+    return QStringLiteral("request:") + (entry ? entry->requestId() : QString());
 }
 
 bool CoffeeHistoryListItem::sameAs(const CoffeeHistoryListItem& other) const {
@@ -36,8 +32,8 @@ std::vector<CoffeeHistoryListItem> coffeeHistoryListItems(const AppLocalizations
         return {{.kind = Kind::loading}};
     }
     std::vector<CoffeeHistoryListItem> items;
-    for (const Json& entry : *inputs.entries) {
-        const bool daily = coffeeIsDaily(entry);
+    for (const CoffeeRequest& entry : *inputs.entries) {
+        const bool daily = entry.isDaily();
         const QString kind = daily ? QStringLiteral("Daily") : QStringLiteral("Pro");
         if (inputs.kind && *inputs.kind != kind) {
             continue;
@@ -46,8 +42,7 @@ std::vector<CoffeeHistoryListItem> coffeeHistoryListItems(const AppLocalizations
                          .entry = entry,
                          .daily = daily,
                          .title = featureMessage(texts, QStringLiteral("zavo{p0}"), {kind}),
-                         .line = coffeeDate(entry.contains("createdAt") ? entry["createdAt"] : Json()) +
-                                 coffeeHistoryStatusSuffix(texts, entry, inputs.now),
+                         .line = entry.createdAtText() + entry.historyStatusSuffix(texts, inputs.now),
                          .divider = !items.empty()});
     }
     if (items.empty()) {

@@ -2,8 +2,8 @@
 // The entries of the coffee history list: one per request of the chosen kind,
 // newest first as the history holds them; or the list's loading, error or
 // empty state.
-#include "core/json/json.h"
 #include "core/localization/app_localizations.h"
+#include "features/coffee/domain/coffee_entities.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ struct CoffeeHistoryListItem {
     enum class Kind { request, loading, error, empty };
     Kind kind = Kind::request;
     // request: the stored entry and the two lines its row shows.
-    Json entry;
+    std::optional<CoffeeRequest> entry;
     bool daily = false;
     QString title;
     QString line;
@@ -29,7 +29,7 @@ struct CoffeeHistoryListItem {
 
 struct CoffeeHistoryListInputs {
     // Absent until the first read ends.
-    const std::vector<Json>* entries = nullptr;
+    const std::vector<CoffeeRequest>* entries = nullptr;
     bool failed = false;
     // Nothing (all), "Daily" or "Pro".
     std::optional<QString> kind;

@@ -17,7 +17,6 @@
 #include "core/widgets/text/plain_text_label.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/coffee/application/coffee_session.h"
-#include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/presentation/coffee_start.h"
 #include "features/coffee/presentation/pages/coffee_history_list_items.h"
 #include "features/coffee/presentation/widgets/coffee_icons.h"
@@ -128,7 +127,7 @@ QCoro::Task<> CoffeeHistoryPage::reload() {
     const auto self = guardOf(this);
     const int token = ++generation_;
     render();
-    std::shared_ptr<const std::vector<Json>> read;
+    std::shared_ptr<const std::vector<CoffeeRequest>> read;
     std::exception_ptr failure;
     try {
         auto reading = readCoffeeHistory(container_);
@@ -269,12 +268,12 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
         verdaneGlyphIcon(coffee_icons::chevronRight, AppTheme::of(this)->scheme.onSurfaceVariant, 20).pixmap(20, 20));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(chevron);
-    connect(row, &QPushButton::clicked, this, [this, entry = item.entry] { open(entry).then([] {}); });
+    connect(row, &QPushButton::clicked, this, [this, entry = *item.entry] { open(entry).then([] {}); });
     boxColumn->addWidget(row);
     return box;
 }
 
-QCoro::Task<> CoffeeHistoryPage::open(Json entry) {
+QCoro::Task<> CoffeeHistoryPage::open(CoffeeRequest entry) {
     const auto self = guardOf(this);
     auto opening = openCoffeeResultPage(this, container_, std::move(entry), false);
     co_await std::move(opening);

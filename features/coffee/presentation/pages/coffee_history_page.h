@@ -3,7 +3,7 @@
 // kind; a row reopens its result page, and coming back reads the list again.
 // It reads only local data and follows an account switch to the new history.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/coffee/domain/coffee_entities.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -47,13 +47,13 @@ private:
     void followAccount();
     void render();
     QWidget* buildItem(const CoffeeHistoryListItem& item);
-    QCoro::Task<> open(Json entry);
+    QCoro::Task<> open(CoffeeRequest entry);
 
     ProviderContainer& container_;
     QString user_;
     std::optional<QString> kind_;
     // Absent until a read ends, and after a read failed.
-    std::shared_ptr<const std::vector<Json>> entries_;
+    std::shared_ptr<const std::vector<CoffeeRequest>> entries_;
     std::exception_ptr failure_;
     int generation_ = 0;
     PagedListView* list_ = nullptr;

@@ -66,7 +66,7 @@ QWidget* coffeeKindIcon(QWidget* context, bool daily) {
 
 }  // namespace
 
-CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool startAtOnce, QWidget* parent)
+CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, CoffeeRequest row, bool startAtOnce, QWidget* parent)
     : QWidget(parent),
       container_(container),
       controller_(new CoffeeResultController(container, std::move(row), startAtOnce, this)) {
@@ -96,7 +96,7 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, Json row, bool 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
-    headerIcon_ = coffeeKindIcon(this, coffeeIsDaily(controller_->row()));
+    headerIcon_ = coffeeKindIcon(this, controller_->row().isDaily());
     header->addWidget(headerIcon_, 0, Qt::AlignTop);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(4);
@@ -192,20 +192,10 @@ void CoffeeResultPage::retranslate() {
 
 QString CoffeeResultPage::title() const {
     return featureText(AppLocalizations::of(this),
-                       coffeeIsDaily(controller_->row()) ? QStringLiteral("zavoDaily") : QStringLiteral("zavoPro"));
+                       controller_->row().isDaily() ? QStringLiteral("zavoDaily") : QStringLiteral("zavoPro"));
 }
 
-QString CoffeeResultPage::dateText() const {
-    const Json& row = controller_->row();
-    const auto result = row.find("result");
-    if (result != row.end() && result->is_object() && result->contains("analysisInputCutoffAt")) {
-        const QString cutoff = coffeeDate((*result)["analysisInputCutoffAt"]);
-        if (!cutoff.isEmpty()) {
-            return cutoff;
-        }
-    }
-    return coffeeDate(row.contains("createdAt") ? row["createdAt"] : Json());
-}
+QString CoffeeResultPage::dateText() const { return controller_->row().dateText(); }
 
 QString CoffeeResultPage::headline() const { return headline_->text(); }
 QString CoffeeResultPage::statusMessage() const { return status_->isHidden() ? QString() : status_->text(); }
@@ -221,9 +211,9 @@ void CoffeeResultPage::sync() {
         return;
     }
     const AppLocalizations texts = AppLocalizations::of(this);
-    const Json& row = controller_->row();
-    const QString status = coffeeStatus(row);
-    const QString output = coffeeOutput(row);
+    const CoffeeRequest& row = controller_->row();
+    const QString status = row.status();
+    const QString output = row.output();
     const CoffeeResultPresentation shown = coffeeResultPresentation(texts, status, controller_->error(), output);
     share_->setEnabled(shown.shareable);
     const AppColorScheme& scheme = AppTheme::of(this)->scheme;
@@ -232,11 +222,8 @@ void CoffeeResultPage::sync() {
                                      shown.shareable ? scheme.onSurface : withAlpha(scheme.onSurface, 0.38), 24));
     headline_->setText(shown.headline);
     QString date = dateText();
-    const auto result = row.find("result");
-    if (result != row.end() && result->is_object() && (*result).contains("analysisActionCount") &&
-        (*result)["analysisActionCount"].is_number()) {
-        date += featureMessage(texts, QStringLiteral(" · {p0} 条行为"),
-                               {qint64((*result)["analysisActionCount"].get<double>())});
+    if (const std::optional<qint64> count = row.analysisActionCount()) {
+        date += featureMessage(texts, QStringLiteral(" · {p0} 条行为"), {*count});
     }
     date_->setText(date);
     status_->setText(shown.statusMessage);
@@ -245,11 +232,8 @@ void CoffeeResultPage::sync() {
     card_->setVisible(!output.isEmpty());
     if (!output.isEmpty()) {
         const bool succeeded = status == u"SUCCEEDED";
-        const QString requestId = row.contains("requestId") && row["requestId"].is_string()
-                                      ? QString::fromStdString(row["requestId"].get<std::string>())
-                                      : QString();
         const std::optional<QString> readKey =
-            controller_->startAtOnce() && succeeded ? std::optional(QStringLiteral("coffee:") + requestId)
+            controller_->startAtOnce() && succeeded ? std::optional(QStringLiteral("coffee:") + row.requestId())
                                                     : std::nullopt;
         const QString noticeKey = status + u'|' + readKey.value_or(QString()) + u'|' + (succeeded ? output : QString());
         if (noticeKey != noticeKey_) {
@@ -285,7 +269,7 @@ QCoro::Task<> CoffeeResultPage::generateAgain() {
     const auto self = guardOf(this);
     starting_ = true;
     sync();
-    const std::optional<QStringList> ids = coffeeActionIds(controller_->row());
+    const std::optional<QStringList> ids = controller_->row().actionIds();
     auto starting = startCoffee(this, container_, ids, controller_->quote()->quote());
     co_await std::move(starting);
     if (!self) {
@@ -298,19 +282,15 @@ QCoro::Task<> CoffeeResultPage::generateAgain() {
 
 void CoffeeResultPage::openReport() {
     const AppLocalizations texts = AppLocalizations::of(this);
-    const Json& row = controller_->row();
-    const QString requestId = row.contains("requestId") && row["requestId"].is_string()
-                                  ? QString::fromStdString(row["requestId"].get<std::string>())
-                                  : QString();
     MessageComposeOptions options;
     options.initialSubject = featureMessage(texts, QStringLiteral("{p0}内容错误报告"), {title()});
     options.contextLine = featureMessage(texts, QStringLiteral("关于 {p0}（{p1}）\n"), {title(), dateText()});
-    options.draftId = QStringLiteral("coffee-feedback:") + requestId;
+    options.draftId = QStringLiteral("coffee-feedback:") + controller_->row().requestId();
     openComposePage(this, container_, std::move(options)).then([](std::optional<QString>) {});
 }
 
 void CoffeeResultPage::openShare() {
-    openCoffeeSharePage(this, container_, title(), coffeeOutput(controller_->row()), dateText()).then([] {});
+    openCoffeeSharePage(this, container_, title(), controller_->row().output(), dateText()).then([] {});
 }
 
 }  // namespace verdane

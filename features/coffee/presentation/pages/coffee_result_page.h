@@ -4,7 +4,7 @@
 // share page once it has finished. After an account switch it shows only a
 // request to reopen it.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/coffee/domain/coffee_entities.h"
 
 #include <QWidget>
 
@@ -22,7 +22,7 @@ class CoffeeResultController;
 class CoffeeResultPage : public QWidget {
     Q_OBJECT
 public:
-    CoffeeResultPage(ProviderContainer& container, Json row, bool startAtOnce, QWidget* parent = nullptr);
+    CoffeeResultPage(ProviderContainer& container, CoffeeRequest row, bool startAtOnce, QWidget* parent = nullptr);
 
     CoffeeResultController* controller() const { return controller_; }
     QString title() const;

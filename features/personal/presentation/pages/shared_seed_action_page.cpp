@@ -3,7 +3,6 @@
 #include "core/error/platform_errors.h"
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/error/data_format_exception.h"
 #include "core/localization/app_localizations.h"
 #include "core/localization/date_formatting.h"
 #include "core/theme/app_theme.h"
@@ -20,31 +19,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace verdane {
 namespace {
 
-QStringList sharedNames(const Json& record, const char* key) {
-    QStringList names;
-    if (!record.contains(key) || record[key].is_null()) {
-        return names;
-    }
-    if (!record[key].is_array()) {
-        throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
-    }
-    for (const Json& name : record[key]) {
-        names.append(name.is_string() ? json::toQt(name.get<std::string>()) : json::dump(name));
-    }
-    return names;
-}
-
 // Material Symbols: broken_image.
 constexpr char32_t kBrokenImageCodePoint = 0xE3AD;
-
-QString sharedText(const Json& record, const char* key) {
-    return record.contains(key) && record[key].is_string() ? json::toQt(record[key].get<std::string>()) : QString();
-}
 
 QWidget* sharedCentred(QWidget* view) {
     auto* box = new QWidget;
@@ -94,10 +74,6 @@ SharedSeedActionPage::SharedSeedActionPage(ProviderContainer& container, QString
     reload().then([] {});
 }
 
-QString SharedSeedActionPage::seedNames(const Json& record) {
-    return (sharedNames(record, "seedNames") + sharedNames(record, "customSeedNames")).join(QStringLiteral("、"));
-}
-
 void SharedSeedActionPage::showState(QWidget* view) {
     while (QLayoutItem* item = content_->takeAt(0)) {
         if (QWidget* gone = item->widget()) {
@@ -144,49 +120,42 @@ void SharedSeedActionPage::showFailure(const std::exception_ptr& failure) {
     showState(sharedCentred(box));
 }
 
-void SharedSeedActionPage::showRecord(const Json& record) {
+void SharedSeedActionPage::showRecord(const SharedSeedRecord& record) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     try {
-        auto* title = new PlainTextLabel(sharedText(record, "title"));
+        auto* title = new PlainTextLabel(record.title());
         title->setObjectName(QStringLiteral("shared-record-title"));
         QFont font = title->font();
         font.setPointSizeF(font.pointSizeF() * 1.4);
         title->setFont(font);
         column->addWidget(title);
-        if (record.contains("timestamp") && record["timestamp"].is_number()) {
-            const qint64 at = static_cast<qint64>(std::trunc(record["timestamp"].get<double>()));
-            auto* time = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), QDateTime::fromMSecsSinceEpoch(at)));
+        if (const std::optional<qint64> at = record.timestamp()) {
+            auto* time = new QLabel(formatLocalizedDateTime(AppLocalizations::of(this), QDateTime::fromMSecsSinceEpoch(*at)));
             time->setObjectName(QStringLiteral("shared-record-time"));
             column->addWidget(time);
         }
         column->addSpacing(12);
-        auto* description = new PlainTextLabel(sharedText(record, "description"));
+        auto* description = new PlainTextLabel(record.description());
         description->setWordWrap(true);
         description->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(description);
-        const QString seeds = seedNames(record);
+        const QString seeds = record.seedNames();
         if (!seeds.isEmpty()) {
             auto* row = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(personalTextOf(this, "sharedSeeds"), seeds.toHtmlEscaped()));
             row->setObjectName(QStringLiteral("shared-record-seeds"));
             column->addWidget(row);
         }
-        const QString goals = sharedNames(record, "goalTitles").join(QStringLiteral("、"));
+        const QString goals = record.goalTitles().join(QStringLiteral("、"));
         if (!goals.isEmpty()) {
             auto* row = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(personalTextOf(this, "sharedGoals"), goals.toHtmlEscaped()));
             row->setObjectName(QStringLiteral("shared-record-goals"));
             column->addWidget(row);
         }
-        qint64 images = 0;
-        if (record.contains("imageCount") && !record["imageCount"].is_null()) {
-            if (!record["imageCount"].is_number()) {
-                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            }
-            images = static_cast<qint64>(std::trunc(record["imageCount"].get<double>()));
-        }
+        const qint64 images = record.imageCount();
         for (qint64 n = 0; n < images; ++n) {
             auto* image = new QLabel(QStringLiteral("…"));
             image->setObjectName(QStringLiteral("shared-image"));

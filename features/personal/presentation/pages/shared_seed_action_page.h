@@ -2,7 +2,6 @@
 // A record a seed partner shared with the user, read-only: title, time,
 // description, seed and goal names, and its images.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/personal/application/shared_seed_action_controller.h"
 
 #include <QCoroTask>
@@ -22,12 +21,10 @@ public:
     SharedSeedActionPage(ProviderContainer& container, QString actionId, QWidget* parent = nullptr);
 
     QCoro::Task<> reload();
-    // The seed names of a record, plain ones first, joined with "、"; throws on a list of the wrong shape.
-    static QString seedNames(const Json& record);
 
 private:
     void render();
-    void showRecord(const Json& record);
+    void showRecord(const SharedSeedRecord& record);
     void showFailure(const std::exception_ptr& failure);
     void showState(QWidget* view);
 

@@ -2,10 +2,8 @@
 
 #include "core/di/guard.h"
 #include "core/di/provider.h"
-#include "core/error/data_format_exception.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
-#include "features/personal/application/personal_client.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
 #include <QApplication>
@@ -22,17 +20,11 @@
 namespace verdane {
 namespace {
 
-bool memoryTrue(const Json& state, const char* key) { return state.contains(key) && state[key] == true; }
-
 QLabel* memoryNote(const QString& text, const char* name) {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     return label;
-}
-
-QString memoryValueText(const Json& value) {
-    return value.is_string() ? json::toQt(value.get<std::string>()) : value.is_null() ? QString() : json::dump(value);
 }
 
 }  // namespace
@@ -214,13 +206,13 @@ void UserMemoryPage::render() {
         }
         return;
     }
-    const Json& state = *shown.memory;
-    const bool enabled = memoryTrue(state, "enabled");
-    const bool available = memoryTrue(state, "available");
+    const UserMemory& state = *shown.memory;
+    const bool enabled = state.enabled();
+    const bool available = state.available();
     try {
-        if (state.contains("vipEligible") && state["vipEligible"] == false) {
+        if (state.vipIneligible()) {
             content_->addWidget(memoryNote(personalTextOf(this, "memoryVip")
-                                               .replace(QStringLiteral("{level}"), memoryValueText(state.value("requiredVipLevel", Json()))),
+                                               .replace(QStringLiteral("{level}"), state.requiredVipLevel()),
                                            "memory-vip"));
         } else if (!available) {
             content_->addWidget(memoryNote(personalTextOf(this, "unavailable"), "memory-unavailable"));
@@ -235,26 +227,21 @@ void UserMemoryPage::render() {
         toggle_->setEnabled(!busy && (available || enabled));
         content_->addWidget(toggle_);
         toggle_->show();
-        if (memoryTrue(state, "updating")) {
+        if (state.updating()) {
             content_->addWidget(memoryNote(personalTextOf(this, "updating"), "memory-updating"));
         }
-        if (state.contains("lastError") && !state["lastError"].is_null()) {
+        if (state.hasLastError()) {
             content_->addWidget(memoryNote(personalTextOf(this, "updateError"), "memory-update-error"));
         }
-        if (!state.contains("facts") || !state["facts"].is_array()) {
-            throw DataFormatException(QStringLiteral("缺少列表数据"), DataOperation::apiList);
-        }
-        if (state["facts"].empty()) {
+        const std::vector<MemoryFact> facts = state.facts();
+        if (facts.empty()) {
             content_->addWidget(memoryNote(personalTextOf(this, "memoryEmpty"), "memory-empty"));
         }
-        for (const Json& fact : state["facts"]) {
-            if (!fact.is_object()) {
-                throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-            }
+        for (const MemoryFact& fact : facts) {
             auto* card = new QWidget;
             card->setObjectName(QStringLiteral("memory-fact"));
             auto* column = new QVBoxLayout(card);
-            auto* text = new QLabel(memoryValueText(fact.value("text", Json())));
+            auto* text = new QLabel(fact.text());
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(text);
@@ -262,13 +249,13 @@ void UserMemoryPage::render() {
             remove->setObjectName(QStringLiteral("memory-fact-delete"));
             remove->setFlat(true);
             remove->setEnabled(!busy);
-            const QString id = memoryValueText(fact.value("id", Json()));
+            const QString id = fact.id();
             connect(remove, &QPushButton::clicked, this, [this, id] { deleteFact(id).then([] {}); });
             column->addWidget(remove, 0, Qt::AlignRight);
             card->setStyleSheet(QStringLiteral("#memory-fact { border: 1px solid palette(mid); border-radius: 12px; }"));
             content_->addWidget(card);
         }
-        const QString instructions = memoryValueText(state.value("instructions", Json()));
+        const QString instructions = state.instructions();
         if (!instructions.isEmpty()) {
             auto* rules = new QToolButton;
             rules->setObjectName(QStringLiteral("memory-rules"));

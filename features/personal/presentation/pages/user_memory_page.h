@@ -3,7 +3,6 @@
 // or off, corrected in free text, single facts deleted or all cleared. What
 // it shows is always the last memory state the service answered.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/personal/application/user_memory_controller.h"
 
 #include <QCoroTask>
@@ -33,7 +32,7 @@ public:
     QCoro::Task<> clear();
     QCoro::Task<> deleteFact(QString factId);
 
-    const std::optional<Json>& memoryState() const { return controller_->state().memory; }
+    const std::optional<UserMemory>& memoryState() const { return controller_->state().memory; }
     QPlainTextEdit* input() const { return input_; }
     bool busy() const { return controller_->state().busy; }
 

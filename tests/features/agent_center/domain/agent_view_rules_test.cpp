@@ -201,7 +201,8 @@ TEST(SourcePickerRules, ToggleKeepsTheLimit) {
 }
 
 TEST(SourcePickerRules, AppendRecordsAndStopPaging) {
-    const QList<Json> listed{Json{{"id", 1}, {"title", "one"}}, Json{{"id", "2"}}};
+    const QList<AiContextSource> listed{AiContextSource::fromJson(Json{{"id", 1}, {"title", "one"}}),
+                                        AiContextSource::fromJson(Json{{"id", "2"}})};
     struct Case {
         const char* name;
         Json answer;
@@ -231,8 +232,8 @@ TEST(SourcePickerRules, AppendRecordsAndStopPaging) {
     for (const Case& c : cases) {
         const SourceListing listing = appendSourceRecords(listed, c.answer, c.requestCursor);
         QStringList got;
-        for (const Json& record : listing.records) {
-            got.append(sourceRecordId(record));
+        for (const AiContextSource& record : listing.records) {
+            got.append(record.id());
         }
         EXPECT_EQ(got, c.ids) << c.name;
         EXPECT_EQ(listing.cursor, c.cursor) << c.name;

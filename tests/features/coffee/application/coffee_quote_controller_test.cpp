@@ -56,7 +56,7 @@ TEST_F(CoffeeQuoteControllerTest, ANewerDailyQuoteDropsTheAnswerOfTheOlderOne) {
     ASSERT_TRUE(spinUntil([&] { return answered == 2; }));
     runPendingEvents();
     ASSERT_TRUE(controller->quote());
-    EXPECT_EQ((*controller->quote())["maximumCharge"], 2) << "the older answer came last and was dropped";
+    EXPECT_EQ(controller->quote()->toJson()["maximumCharge"], 2) << "the older answer came last and was dropped";
     EXPECT_TRUE(controller->ready());
     EXPECT_EQ(service().requests("POST", kQuotePath).size(), 2);
 }
@@ -111,7 +111,7 @@ TEST_F(CoffeeQuoteControllerTest, SelectionsOutOfRangeAskNothingAndChangesAreDeb
     const auto sent = service().requests("POST", kQuotePath);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.front().json()["actionIds"], Json({"a1", "a2"}));
-    EXPECT_EQ((*controller->quote())["maximumCharge"], 1.0);
+    EXPECT_EQ(controller->quote()->toJson()["maximumCharge"], 1.0);
     // A quote without a usable charge is an error like any failure.
     service().script({.method = "POST", .path = kQuotePath, .times = 1,
                       .envelope = Envelope{.data = {{"maximumCharge", -1}, {"sufficientBalance", true}}}});

@@ -137,8 +137,10 @@ TEST_F(CoffeeRepositoryTest, HistoryListsOwnLegacySummariesNewestFirst) {
                                                "WHERE response = 'broken'"),
                                 {}, {QStringLiteral("action_llm_analyses")}));
     await(repository()->prepare(QStringList{"a1"}, 1.0));
-    const std::shared_ptr<const std::vector<Json>> read = await(repository()->history());
-    const std::vector<Json>& entries = *read;
+    std::vector<Json> entries;
+    for (const CoffeeRequest& entry : *await(repository()->history())) {
+        entries.push_back(entry.toJson());
+    }
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1]["requestId"], "user_u1::daily_20240301");
     EXPECT_EQ(entries[2]["result"]["output"], "f\uFFFDo");

@@ -48,9 +48,9 @@ protected:
     }
     void result(const Json& shown, bool startAtOnce, const char* settledStatus, const QString& name) {
         for (const auto& [preset, look] : kLooks) {
-            auto* page = show(new CoffeeResultPage(container(), shown, startAtOnce), preset);
+            auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(shown), startAtOnce), preset);
             EXPECT_TRUE(spinUntil([&] {
-                return page->controller()->row().value("status", std::string()) == settledStatus &&
+                return page->controller()->row().toJson().value("status", std::string()) == settledStatus &&
                        !page->controller()->busy();
             }));
             coffeeTimers->advance(std::chrono::milliseconds(0));

@@ -128,13 +128,13 @@ TEST_F(CoffeeMenuButtonTest, TheDailyReviewIsPaidOnlyWhenItsPricedEntryIsChosen)
         }
         return false;
     }));
-    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(page->controller()->row()) == u"SUCCEEDED"; }));
+    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(page->controller()->row().toJson()) == u"SUCCEEDED"; }));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     ASSERT_EQ(posts(analysis), 1);
     const Json body = service().requests(QStringLiteral("POST"), analysis).front().json();
     EXPECT_EQ(body["maximumAcceptedCharge"], 0.5) << "the price the entry named";
     EXPECT_FALSE(body.contains("actionIds")) << "a Daily review names no actions";
-    const Json& row = page->controller()->row();
+    const Json& row = page->controller()->row().toJson();
     EXPECT_EQ(row["createdAt"].get<qint64>(), coffeeTestNow) << "prepared by the app's clock";
     EXPECT_EQ(row["businessDay"].get<qint64>(), coffeeBusinessDay(coffeeTestNow));
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm");

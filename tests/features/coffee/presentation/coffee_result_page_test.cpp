@@ -27,7 +27,7 @@ const QString kInvocation = QStringLiteral("/api/llm/invocations/by-request-id")
 class CoffeeResultPageTest : public CoffeeViewsTest {
 protected:
     QString status(CoffeeResultPage* page) {
-        return QString::fromStdString(page->controller()->row().value("status", std::string()));
+        return QString::fromStdString(page->controller()->row().toJson().value("status", std::string()));
     }
     bool settledAs(CoffeeResultPage* page, const char* expected) {
         return spinUntil([&] { return status(page) == QLatin1String(expected) && !page->controller()->busy(); });
@@ -43,7 +43,7 @@ TEST_F(CoffeeResultPageTest, ANewRequestStreamsThenShowsTheFinishBlockAndPricesO
     seedActionsRecordedNow(3);
     plan(Json{{"reply", "A calm and **kind** day"}});
     const Json prepared = await(repository()->prepare(std::nullopt, 1.5));
-    auto* page = show(new CoffeeResultPage(container(), prepared, true));
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(prepared), true));
     EXPECT_EQ(page->title(), "zavoDaily");
     ASSERT_TRUE(settledAs(page, "SUCCEEDED"));
     EXPECT_EQ(posts(kAnalysis), 1);
@@ -79,7 +79,7 @@ TEST_F(CoffeeResultPageTest, ARunningRequestIsRecoveredEveryFiveSecondsUntilItIs
     }());
     answerInvocation("RUNNING", 2);
     const int before = invocationReads();
-    auto* page = show(new CoffeeResultPage(container(), running, false));
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(running), false));
     EXPECT_EQ(page->title(), "zavoPro");
     ASSERT_TRUE(spinUntil([&] { return invocationReads() == before + 1 && !page->controller()->busy(); }));
     EXPECT_EQ(page->headline(), "留一点时间，听听自己");
@@ -110,7 +110,7 @@ TEST_F(CoffeeResultPageTest, ARequestTheServiceNeverTookOffersToContinueAndIsNot
         row["status"] = "UNKNOWN";
         return row;
     }());
-    auto* page = show(new CoffeeResultPage(container(), unknown, false));
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(unknown), false));
     ASSERT_TRUE(settledAs(page, "NOT_FOUND"));
     EXPECT_TRUE(page->resumeButton()->isVisibleTo(page));
     EXPECT_FALSE(page->shareButton()->isEnabled());
@@ -135,7 +135,7 @@ TEST_F(CoffeeResultPageTest, TheBlocksSpeakTheWindowsLanguage) {
         row["status"] = "UNKNOWN";
         return row;
     }());
-    auto* page = show(new CoffeeResultPage(container(), unknown, false), AppThemePreset::classicLight, {720, 900},
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(unknown), false), AppThemePreset::classicLight, {720, 900},
                       QLocale(QLocale::English, QLocale::UnitedStates));
     ASSERT_TRUE(settledAs(page, "NOT_FOUND"));
     runPendingEvents();
@@ -159,7 +159,7 @@ TEST_F(CoffeeResultPageTest, AFailedRequestKeepsItsPartialTextWithoutSharing) {
         return row;
     }());
     answerInvocation("FAILED", 1);
-    auto* page = show(new CoffeeResultPage(container(), failed, false));
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(failed), false));
     ASSERT_TRUE(settledAs(page, "FAILED"));
     EXPECT_EQ(page->headline(), "这次冥想未能完成");
     EXPECT_EQ(page->statusMessage(), "生成未完成，可以重新生成或向我们报告错误。");
@@ -170,7 +170,7 @@ TEST_F(CoffeeResultPageTest, AFailedRequestKeepsItsPartialTextWithoutSharing) {
 
 TEST_F(CoffeeResultPageTest, AnAccountSwitchLeavesOnlyTheRequestToReopen) {
     const Json prepared = await(repository()->prepare(QStringList{"a1"}, 1.0));
-    auto* page = show(new CoffeeResultPage(container(), prepared, false));
+    auto* page = show(new CoffeeResultPage(container(), CoffeeRequest::fromJson(prepared), false));
     ASSERT_TRUE(spinUntil([&] { return !page->controller()->busy() && invocationReads() == 1; }));
     EXPECT_FALSE(page->showsAccountChanged());
     signIn(QStringLiteral("u2"));

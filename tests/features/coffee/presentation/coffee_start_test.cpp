@@ -43,7 +43,13 @@ protected:
         request.seedIds = {1};
         return await(container().read(offlineDraftsProvider)->createAction(request));
     }
-    std::vector<Json> requests() { return *await(repository()->history()); }
+    std::vector<Json> requests() {
+        std::vector<Json> documents;
+        for (const CoffeeRequest& request : *await(repository()->history())) {
+            documents.push_back(request.toJson());
+        }
+        return documents;
+    }
     static CoffeeResultPage* findResultPage() {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* found = top->findChild<CoffeeResultPage*>()) {
@@ -60,7 +66,7 @@ TEST_F(CoffeeStartTest, QueuedActionsOfTodayHoldTheDailyReviewBehindTheSyncDialo
     queued("Evening call", coffeeTestNow - 60'000);
     queued("Yesterday's", today - 60'000);
     auto* page = show(new QWidget);
-    auto starting = startTask(startCoffee(page, container(), std::nullopt, kPayable));
+    auto starting = startTask(startCoffee(page, container(), std::nullopt, CoffeeQuote::fromJson(kPayable)));
     AppDialogRoute* route = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
     const auto* text = route->findChild<QLabel*>(QStringLiteral("coffee-sync-first-text"));
@@ -71,7 +77,7 @@ TEST_F(CoffeeStartTest, QueuedActionsOfTodayHoldTheDailyReviewBehindTheSyncDialo
     EXPECT_TRUE(requests().empty()) << "nothing is prepared";
     // A Pro selection counts its own ids only.
     const domain::ActionEntity mine = queued("Chosen", today + 120'000);
-    auto proStarting = startTask(startCoffee(page, container(), QStringList{mine.id, "s-server"}, kPayable));
+    auto proStarting = startTask(startCoffee(page, container(), QStringList{mine.id, "s-server"}, CoffeeQuote::fromJson(kPayable)));
     ASSERT_TRUE(spinUntil([&] { return (route = shownRoute()) != nullptr; }));
     EXPECT_EQ(route->findChild<QLabel*>(QStringLiteral("coffee-sync-first-text"))->text(),
               "有 1 条行为尚未同步，完成同步后即可开始。");
@@ -82,15 +88,17 @@ TEST_F(CoffeeStartTest, QueuedActionsOfTodayHoldTheDailyReviewBehindTheSyncDialo
 
 TEST_F(CoffeeStartTest, APayableQuotePreparesTheRequestAndAnUnpayableOneDoesNothing) {
     auto* page = show(new QWidget);
-    await(startCoffee(page, container(), QStringList{"a1"}, Json{{"maximumCharge", 1.5}, {"sufficientBalance", false}}));
-    await(startCoffee(page, container(), QStringList{"a1"}, Json{{"maximumCharge", -1}, {"sufficientBalance", true}}));
+    await(startCoffee(page, container(), QStringList{"a1"},
+                      CoffeeQuote::fromJson(Json{{"maximumCharge", 1.5}, {"sufficientBalance", false}})));
+    await(startCoffee(page, container(), QStringList{"a1"},
+                      CoffeeQuote::fromJson(Json{{"maximumCharge", -1}, {"sufficientBalance", true}})));
     EXPECT_TRUE(requests().empty());
     plan(Json{{"reply", "Two actions reviewed"}});
-    auto starting = startTask(startCoffee(page, container(), QStringList{"a2", "a1"}, kPayable));
+    auto starting = startTask(startCoffee(page, container(), QStringList{"a2", "a1"}, CoffeeQuote::fromJson(kPayable)));
     CoffeeResultPage* result = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (result = findResultPage()) != nullptr; }));
     EXPECT_TRUE(result->controller()->startAtOnce());
-    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(result->controller()->row()) == u"SUCCEEDED"; }));
+    ASSERT_TRUE(spinUntil([&] { return coffeeStatus(result->controller()->row().toJson()) == u"SUCCEEDED"; }));
     AppPageRoute::of(result)->close();
     finish(starting);
     const std::vector<Json> prepared = requests();

@@ -179,7 +179,7 @@ TEST_F(PersonalPagesTest, TheMemorySwitchKeepsTheKeyboardFocusThroughItsSave) {
     toggle->setFocus();
     // On the box itself, at the start of the row.
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
-    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState()->value("enabled", false) == true; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !page->busy() && page->memoryState()->toJson().value("enabled", false) == true; }));
     test::viewsSettled();
     ASSERT_TRUE(toggle) << "the switch is updated, not made anew";
     EXPECT_TRUE(toggle->isChecked());
@@ -221,7 +221,7 @@ TEST_F(PersonalPagesTest, ABlankCorrectionKeepsUpdateDisabledAndAFailedEditKeeps
     EXPECT_EQ(page->input()->toPlainText(), QStringLiteral("I moved to Lisbon"));
     test::await(page->edit());
     EXPECT_TRUE(page->input()->toPlainText().isEmpty());
-    EXPECT_EQ(page->memoryState()->at("facts").size(), 1u);
+    EXPECT_EQ(page->memoryState()->toJson().at("facts").size(), 1u);
 }
 
 }  // namespace
