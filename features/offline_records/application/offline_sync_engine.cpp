@@ -91,20 +91,6 @@ QByteArray offlineSyncBatchBody(const std::vector<OfflineOperation>& frozen) {
     return body;
 }
 
-// How a write ended: its failure, if any (a task cannot give an exception_ptr itself).
-struct OfflineSyncWritten {
-    std::exception_ptr failure;
-};
-
-QCoro::Task<OfflineSyncWritten> offlineSyncWritten(QCoro::Task<> writing) {
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        co_return OfflineSyncWritten{std::current_exception()};
-    }
-    co_return OfflineSyncWritten{};
-}
-
 // The receipt's writes outside the app database; gives the writes that go
 // into the acknowledgement's transaction (none without a `write`).
 QCoro::Task<std::function<void(DatabaseSession&)>> offlineSyncCacheWrites(
@@ -203,19 +189,14 @@ QCoro::Task<> OfflineSyncEngine::synchronize() {
         co_return;
     }
     running_ = true;
-    std::exception_ptr failure;
-    try {
-        auto running = run();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(run());
+    const Settled<void> ran = co_await std::move(running);
     if (self) {
         self->running_ = false;
         Q_EMIT self->runFinished();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (ran.error) {
+        std::rethrow_exception(ran.error);
     }
 }
 
@@ -531,9 +512,9 @@ QCoro::Task<bool> OfflineSyncEngine::settlePrevious(std::shared_ptr<Acknowledgin
         co_return true;
     }
     const auto self = guardOf(this);
-    auto finishing = offlineSyncWritten(std::move(previous->writing));
-    const OfflineSyncWritten end = co_await std::move(finishing);
-    const std::exception_ptr unwritten = end.failure;
+    auto finishing = settled(std::move(previous->writing));
+    const Settled<void> end = co_await std::move(finishing);
+    const std::exception_ptr unwritten = end.error;
     if (!self) {
         co_return false;
     }
@@ -608,9 +589,9 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::acknowledgeAndFre
 
 QCoro::Task<bool> OfflineSyncEngine::finishAcknowledging(std::shared_ptr<Acknowledging> acknowledging) {
     const auto self = guardOf(this);
-    auto finishing = offlineSyncWritten(std::move(acknowledging->writing));
-    const OfflineSyncWritten end = co_await std::move(finishing);
-    const std::exception_ptr unwritten = end.failure;
+    auto finishing = settled(std::move(acknowledging->writing));
+    const Settled<void> end = co_await std::move(finishing);
+    const std::exception_ptr unwritten = end.error;
     if (!unwritten) {
         co_return true;
     }
