@@ -11,7 +11,7 @@
 #include "core/network/windows_http/native_windows_http_exchange.h"
 #include "core/network/windows_http/windows_http_adapter.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/infrastructure/action_local_datasource_impl.h"
 #include "features/verdane/infrastructure/verdane_api_service.h"

@@ -1,6 +1,7 @@
 #include "core/storage/atomic_protected_document.h"
 
 #include "core/error/data_format_exception.h"
+#include "core/platform/settled.h"
 #include "core/storage/protected_storage_service.h"
 #include "core/patterns/anchored_expression.h"
 
@@ -277,21 +278,16 @@ QCoro::Task<> AtomicProtectedDocument::innerWrite(Json document, std::optional<H
         co_await std::move(chunk);
     }
 
-    std::exception_ptr headFailure;
-    try {
-        auto heading = store_->set(key_ + QStringLiteral(".head"), json::dump(headJson(next)));
-        co_await std::move(heading);
-    } catch (...) {
-        headFailure = std::current_exception();
-    }
-    if (headFailure) {
+    auto heading = settled(store_->set(key_ + QStringLiteral(".head"), json::dump(headJson(next))));
+    const Settled<void> headed = co_await std::move(heading);
+    if (headed.error) {
         // The write may have landed even though the store reported a failure.
         auto again = text(key_ + QStringLiteral(".head"));
         std::optional<QString> stored = co_await std::move(again);
         auto parsed = stored ? json::parse(*stored) : std::nullopt;
         std::optional<Head> current = parsed ? parseHead(*parsed) : std::nullopt;
         if (!current || current->id != next.id) {
-            std::rethrow_exception(headFailure);
+            std::rethrow_exception(headed.error);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/settled.h"
 #include "core/storage/protected_key_value_store.h"
 
 #include <QDir>
@@ -160,21 +161,11 @@ QCoro::Task<> ProtectedStorageService::removeProtected(QString key) {
     OperationChain::Turn turn = chain_.join();
     auto ready = turn.ready();
     co_await std::move(ready);
-    std::exception_ptr first;
-    try {
-        auto deleting = store_->remove(key);
-        co_await std::move(deleting);
-    } catch (...) {
-        first = std::current_exception();
-    }
-    try {
-        auto removing = plain_->remove(key);
-        co_await std::move(removing);
-    } catch (...) {
-        if (!first) {
-            first = std::current_exception();
-        }
-    }
+    auto deleting = settled(store_->remove(key));
+    const Settled<void> deleted = co_await std::move(deleting);
+    auto removing = settled(plain_->remove(key));
+    const Settled<void> removed = co_await std::move(removing);
+    const std::exception_ptr first = deleted.error ? deleted.error : removed.error;
     if (first) {
         forget(key);
         throw wrapped("remove", key, first);

@@ -12,7 +12,7 @@
 #include "features/main_scaffold/presentation/main_scaffold_page.h"
 #include "features/profile/application/invitation_providers.h"
 #include "features/profile/application/service_points_provider.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "tests/support/gallery.h"
 #include "tests/support/signed_in_app.h"

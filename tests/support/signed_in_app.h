@@ -31,7 +31,7 @@
 #include "features/offline_records/application/offline_queue_left_hooks.h"
 #include "features/offline_records/application/offline_sync_engine.h"
 #include "features/verdane/application/history_read_gate.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_timers.h"

@@ -20,6 +20,7 @@
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "core/network/snapshots/read_timeout.h"
+#include "core/platform/settled.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -183,25 +184,19 @@ QCoro::Task<T> cacheFirst(std::shared_ptr<CacheFirstHandle<T>> handle, QString d
     } catch (...) {
     }
 
-    std::optional<T> value;
-    std::exception_ptr failure;
-    try {
-        auto run = withTimeout(ReadSnapshot::run(live, read), kCacheFirstLiveTimeout);
-        auto result = co_await std::move(run);
-        value.emplace(std::move(result));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto run = settled(withTimeout(ReadSnapshot::run(live, read), kCacheFirstLiveTimeout));
+    Settled<T> result = co_await std::move(run);
+    const std::exception_ptr failure = result.error;
     if (!failure) {
         if (!current || live->responses().empty()) {
-            co_return std::move(*value);
+            co_return std::move(*result.value);
         }
         auto keep = store.storeIfChanged(kPageReadSnapshots, documentId, live->responses(), stored);
         const bool written = co_await std::move(keep);
         if (!written && cached) {
             co_return std::move(*cached);
         }
-        co_return std::move(*value);
+        co_return std::move(*result.value);
     }
 
     live->cancelToken()->cancel(kPageReadFinishedReason);

@@ -5,6 +5,7 @@
 // budget is exhausted from then on.
 #include "core/error/app_exceptions.h"
 #include "core/network/snapshots/read_timeout.h"
+#include "core/platform/settled.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -73,20 +74,14 @@ auto SnapshotReadBudget::read(Batch batch) -> decltype(batch()) {
         clock->exhausted = true;
         return exhaustedError();
     });
-    std::exception_ptr failure;
-    std::optional<Value> value;
-    try {
-        auto result = co_await std::move(bounded);
-        value.emplace(std::move(result));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto settling = settled(std::move(bounded));
+    Settled<Value> result = co_await std::move(settling);
     clock->stop();
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (result.error) {
+        std::rethrow_exception(result.error);
     }
     checkActive();
-    co_return std::move(*value);
+    co_return std::move(*result.value);
 }
 
 }  // namespace verdane

@@ -6,6 +6,7 @@
 #include "core/network/http/http_client.h"
 #include "core/network/upload/action_image_upload_rollback_exception.h"
 #include "core/network/upload/upload_file_part.h"
+#include "core/platform/settled.h"
 
 
 namespace verdane {
@@ -96,13 +97,13 @@ QCoro::Task<QList<FileUploadResponse>> FileApiService::uploadActionImages(QStrin
     QList<FileUploadResponse> uploaded;
     std::exception_ptr failure;
     for (const QString& path : paths) {
-        try {
-            auto uploading = uploadActionImage(path, cancelToken, expectedUserId);
-            uploaded.append(co_await std::move(uploading));
-        } catch (...) {
-            failure = std::current_exception();
+        auto uploading = settled(uploadActionImage(path, cancelToken, expectedUserId));
+        Settled<FileUploadResponse> upload = co_await std::move(uploading);
+        if (upload.error) {
+            failure = upload.error;
             break;
         }
+        uploaded.append(std::move(*upload.value));
     }
     if (!failure) {
         co_return uploaded;

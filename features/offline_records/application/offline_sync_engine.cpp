@@ -6,6 +6,7 @@
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
 #include "core/network/upload/file_api_service.h"
+#include "core/platform/settled.h"
 #include "features/offline_records/application/offline_sync_engine_receipt.h"
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 
@@ -90,26 +91,15 @@ QByteArray offlineSyncBatchBody(const std::vector<OfflineOperation>& frozen) {
     return body;
 }
 
-// A checked receipt as the transport's worker read it.
-struct OfflineSyncReceipt {
-    // What the apply's `read` made of it.
-    std::any records;
-    // A practice entry's receipt, kept as its confirmed document.
-    std::optional<QString> entryDocument;
-};
-
-// How a write ended: its failure, if any (a task cannot give an exception_ptr itself).
-struct OfflineSyncWritten {
-    std::exception_ptr failure;
-};
-
-QCoro::Task<OfflineSyncWritten> offlineSyncWritten(QCoro::Task<> writing) {
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        co_return OfflineSyncWritten{std::current_exception()};
+// The receipt's writes outside the app database; gives the writes that go
+// into the acknowledgement's transaction (none without a `write`).
+QCoro::Task<std::function<void(DatabaseSession&)>> offlineSyncCacheWrites(
+    std::function<QCoro::Task<std::function<void(DatabaseSession&)>>(std::any records)> write, std::any records) {
+    if (!write) {
+        co_return std::function<void(DatabaseSession&)>();
     }
-    co_return OfflineSyncWritten{};
+    auto writing = write(std::move(records));
+    co_return co_await std::move(writing);
 }
 
 // A listing read ahead, or none when the read failed: the freeze then reads the queue itself.
@@ -135,6 +125,26 @@ bool offlineSyncAccountChanged(const HttpClientException& failure) {
 struct OfflineSyncEngine::Acknowledging {
     std::vector<OfflineOperation> frozen;
     QCoro::Task<> writing;
+};
+
+// A checked receipt as the transport's worker read it.
+struct OfflineSyncEngine::Receipt {
+    // What the apply's `read` made of it.
+    std::any records;
+    // A practice entry's receipt, kept as its confirmed document.
+    std::optional<QString> entryDocument;
+};
+
+// What a send knows of its frozen batch.
+struct OfflineSyncEngine::Sending {
+    std::vector<OfflineOperation> frozen;
+    std::vector<OfflineOperation> listed;
+    QStringList ids;
+    // The selected records never sent before: a refusal confirms they were never created.
+    QSet<QString> firstSend;
+    bool practiceEntry = false;
+    // Whether the queue holds more than this batch.
+    bool more = false;
 };
 
 struct OfflineSyncEngine::SendOutcome {
@@ -179,19 +189,14 @@ QCoro::Task<> OfflineSyncEngine::synchronize() {
         co_return;
     }
     running_ = true;
-    std::exception_ptr failure;
-    try {
-        auto running = run();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(run());
+    const Settled<void> ran = co_await std::move(running);
     if (self) {
         self->running_ = false;
         Q_EMIT self->runFinished();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (ran.error) {
+        std::rethrow_exception(ran.error);
     }
 }
 
@@ -367,148 +372,174 @@ QCoro::Task<bool> OfflineSyncEngine::probe() {
     co_return false;
 }
 
+// Sends a frozen batch in its steps: the request goes out while what remains
+// of the queue is read, the batch before it gets its outcome, the receipt goes
+// into the caches, and the batch is acknowledged (with the next one frozen
+// meanwhile) or recorded as failed.
 QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatchFreeze batch,
                                                                     std::shared_ptr<Acknowledging> previous) {
     const auto self = guardOf(this);
     const std::shared_ptr<OfflineQueueStore> store = store_;
-    const std::shared_ptr<HttpClient> client = client_;
-    const std::shared_ptr<CancelToken> token = cancelToken_;
-    const OfflineSyncApply apply = apply_;
-    const OfflineSyncCrashHook hook = crashHook_;
-    QSet<QString> firstSend;
-    for (const OfflineOperation& operation : batch.selected) {
-        if (!operation.attemptedAtMs) {
-            firstSend.insert(operation.operationId);
-        }
-    }
-    std::vector<OfflineOperation> frozen = std::move(batch.frozen);
-    std::vector<OfflineOperation> listed = std::move(batch.listed);
-    const QStringList ids = offlineSyncIds(frozen);
+    Sending sending = sendingOf(std::move(batch));
     crashPoint("afterFreeze");
-    const bool practiceEntry = frozen.size() == 1 && frozen.front().entityType == OfflineEntityType::practiceEntry;
-    // Whether the queue holds more than this batch; if so, what remains is read
-    // while this batch is out, for the freeze of the next one.
-    const QSet<QString> confirmed(ids.begin(), ids.end());
-    const bool more = std::any_of(listed.begin(), listed.end(), [&](const OfflineOperation& operation) {
-        return operation.state != OfflineOperationState::blocked && !confirmed.contains(operation.operationId);
-    });
+    // What remains is read while this batch is out, for the freeze of the next one.
     std::optional<QCoro::Task<std::shared_ptr<OfflineQueueListing>>> listingNext;
-    if (more) {
-        listingNext = offlineSyncListedAhead(store->listAhead(ids));
+    if (sending.more) {
+        listingNext = offlineSyncListedAhead(store->listAhead(sending.ids));
     }
-    std::exception_ptr failure;
-    std::optional<OfflineSyncReceipt> receipt;
-    try {
-        // The payloads are sent as stored: the body is put together from their texts.
-        QByteArray body;
-        if (practiceEntry) {
-            body = frozen.front().payloadJson.toUtf8();
-        } else {
-            body = offlineSyncBatchBody(frozen);
-        }
-        HttpOptions options = offlineSyncOptions(store->userId(), token);
-        options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
-        // A receipt of 1,000 records is checked and read into the caches'
-        // records on the transport's worker, away from the UI thread. A batch's
-        // successful answer is read straight from its text: no tree of its data
-        // is built unless the text reader leaves the answer to the full reader.
-        options.skipSucceededData = !practiceEntry && apply.textReader != nullptr;
-        options.answerReader = answerReader([frozen, userId = store->userId(), practiceEntry, read = apply.read,
-                                             textReader = apply.textReader](const Json& answer, std::string_view text) {
-            OfflineSyncReceipt checked;
-            const bool dataSkipped = !practiceEntry && textReader && answer.is_object() && !answer.contains("data");
-            if (dataSkipped) {
-                std::optional<std::any> records;
-                try {
-                    const std::unique_ptr<OfflineReceiptTextReader> reader = textReader();
-                    if (checkedOfflineSyncText(text, frozen, userId, reader.get())) {
-                        records = reader->records();
-                    }
-                } catch (...) {
-                    // The full read below gives this answer's verdict.
-                }
-                if (records) {
-                    checked.records = std::move(*records);
-                    return checked;
-                }
-            }
-            const Json whole = dataSkipped ? json::parse(text).value_or(Json()) : Json();
-            const Json& accepted = acceptedOfflineSyncData(dataSkipped ? whole : answer);
-            validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
-            if (practiceEntry) {
-                checked.entryDocument = json::dump(accepted);
-            }
-            if (read) {
-                checked.records = read(accepted, practiceEntry);
-            }
-            return checked;
-        });
-        auto posting =
-            client->post(practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
-                         std::move(body), std::move(options));
-        const HttpResponse response = co_await std::move(posting);
-        if (!self) {
-            co_return SendOutcome{};
-        }
-        receipt = response.readAnswer<OfflineSyncReceipt>();
-        crashPoint("afterServiceCommit");
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto posting = settled(postBatch(sending));
+    Settled<Receipt> receipt = co_await std::move(posting);
     if (!self) {
         co_return SendOutcome{};
     }
-    // The batch before this one gets its outcome first, so the queue changes in its order.
-    if (previous) {
-        auto finishing = offlineSyncWritten(std::move(previous->writing));
-        const OfflineSyncWritten end = co_await std::move(finishing);
-        const std::exception_ptr unwritten = end.failure;
-        if (!self) {
-            co_return SendOutcome{};
-        }
-        if (unwritten && !failure) {
-            // This receipt builds on the one that could not be written: both batches are sent again.
-            std::vector<OfflineOperation> both = std::move(previous->frozen);
-            both.insert(both.end(), frozen.begin(), frozen.end());
-            auto recording = recordSendFailure(unwritten, std::move(both), {}, {});
-            co_await std::move(recording);
-            co_return SendOutcome{};
-        }
-        if (unwritten) {
-            auto recording = recordSendFailure(unwritten, std::move(previous->frozen), {}, {});
-            co_await std::move(recording);
-            if (!self) {
-                co_return SendOutcome{};
-            }
-        }
+    auto settling = settlePrevious(std::move(previous), sending, receipt.error != nullptr);
+    const bool goesOn = co_await std::move(settling);
+    if (!self || !goesOn) {
+        co_return SendOutcome{};
     }
-    // This receipt goes into the caches only once the one before it is written.
-    std::function<void(DatabaseSession&)> cacheWrites;
-    if (!failure && apply.write) {
-        try {
-            auto caching = apply.write(std::move(receipt->records));
-            cacheWrites = co_await std::move(caching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    std::exception_ptr failure = receipt.error;
+    CacheWrites cacheWrites;
+    if (!failure) {
+        auto caching = settled(offlineSyncCacheWrites(apply_.write, std::move(receipt.value->records)));
+        auto cached = co_await std::move(caching);
         if (!self) {
             co_return SendOutcome{};
+        }
+        failure = cached.error;
+        if (cached.value) {
+            cacheWrites = std::move(*cached.value);
         }
     }
     if (failure) {
-        auto recording = recordSendFailure(failure, std::move(frozen), std::move(listed), std::move(firstSend));
+        auto recording = recordSendFailure(failure, std::move(sending.frozen), std::move(sending.listed),
+                                           std::move(sending.firstSend));
         const PassResult result = co_await std::move(recording);
         co_return SendOutcome{.result = result};
     }
-    // While this batch's acknowledgement is written, the next batch is frozen
-    // (ahead of it on the database worker) and sent: the service holds this
-    // batch, so the next one may depend on it. A crash in between leaves both
-    // frozen, and frozen records are sent again unchanged.
-    // The caches' rows change in the acknowledgement's transaction: all of them with the queue, or none.
+    CacheWrites applying =
+        acknowledgement(std::move(cacheWrites), sending.frozen.front().recordId, receipt.value->entryDocument);
+    if (!sending.more || cancelToken_->isCancelled()) {
+        auto acknowledging = acknowledgeLast(std::move(sending), std::move(applying));
+        co_return co_await std::move(acknowledging);
+    }
+    auto acknowledging = acknowledgeAndFreezeNext(std::move(sending), std::move(applying), std::move(*listingNext));
+    co_return co_await std::move(acknowledging);
+}
+
+OfflineSyncEngine::Sending OfflineSyncEngine::sendingOf(OfflineBatchFreeze batch) {
+    Sending sending;
+    for (const OfflineOperation& operation : batch.selected) {
+        if (!operation.attemptedAtMs) {
+            sending.firstSend.insert(operation.operationId);
+        }
+    }
+    sending.frozen = std::move(batch.frozen);
+    sending.listed = std::move(batch.listed);
+    sending.ids = offlineSyncIds(sending.frozen);
+    sending.practiceEntry =
+        sending.frozen.size() == 1 && sending.frozen.front().entityType == OfflineEntityType::practiceEntry;
+    const QSet<QString> confirmed(sending.ids.begin(), sending.ids.end());
+    sending.more = std::any_of(sending.listed.begin(), sending.listed.end(), [&](const OfflineOperation& operation) {
+        return operation.state != OfflineOperationState::blocked && !confirmed.contains(operation.operationId);
+    });
+    return sending;
+}
+
+QCoro::Task<OfflineSyncEngine::Receipt> OfflineSyncEngine::postBatch(const Sending& sending) {
+    const auto self = guardOf(this);
+    // The payloads are sent as stored: the body is put together from their texts.
+    QByteArray body =
+        sending.practiceEntry ? sending.frozen.front().payloadJson.toUtf8() : offlineSyncBatchBody(sending.frozen);
+    HttpOptions options = sendOptions(sending);
+    auto posting = client_->post(
+        sending.practiceEntry ? QStringLiteral("/practice/entries") : QStringLiteral("/offline-records/sync"),
+        std::move(body), std::move(options));
+    const HttpResponse response = co_await std::move(posting);
+    if (!self) {
+        co_return Receipt{};
+    }
+    Receipt receipt = response.readAnswer<Receipt>();
+    crashPoint("afterServiceCommit");
+    co_return receipt;
+}
+
+HttpOptions OfflineSyncEngine::sendOptions(const Sending& sending) const {
+    const bool practiceEntry = sending.practiceEntry;
+    HttpOptions options = offlineSyncOptions(store_->userId(), cancelToken_);
+    options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
+    // A receipt of 1,000 records is checked and read into the caches'
+    // records on the transport's worker, away from the UI thread. A batch's
+    // successful answer is read straight from its text: no tree of its data
+    // is built unless the text reader leaves the answer to the full reader.
+    options.skipSucceededData = !practiceEntry && apply_.textReader != nullptr;
+    options.answerReader = answerReader([frozen = sending.frozen, userId = store_->userId(), practiceEntry,
+                                         read = apply_.read, textReader = apply_.textReader](const Json& answer,
+                                                                                             std::string_view text) {
+        Receipt checked;
+        const bool dataSkipped = !practiceEntry && textReader && answer.is_object() && !answer.contains("data");
+        if (dataSkipped) {
+            std::optional<std::any> records;
+            try {
+                const std::unique_ptr<OfflineReceiptTextReader> reader = textReader();
+                if (checkedOfflineSyncText(text, frozen, userId, reader.get())) {
+                    records = reader->records();
+                }
+            } catch (...) {
+                // The full read below gives this answer's verdict.
+            }
+            if (records) {
+                checked.records = std::move(*records);
+                return checked;
+            }
+        }
+        const Json whole = dataSkipped ? json::parse(text).value_or(Json()) : Json();
+        const Json& accepted = acceptedOfflineSyncData(dataSkipped ? whole : answer);
+        validateOfflineSyncReceipt(accepted, frozen, userId, practiceEntry);
+        if (practiceEntry) {
+            checked.entryDocument = json::dump(accepted);
+        }
+        if (read) {
+            checked.records = read(accepted, practiceEntry);
+        }
+        return checked;
+    });
+    return options;
+}
+
+QCoro::Task<bool> OfflineSyncEngine::settlePrevious(std::shared_ptr<Acknowledging> previous, const Sending& sending,
+                                                    bool sendFailed) {
+    if (!previous) {
+        co_return true;
+    }
+    const auto self = guardOf(this);
+    auto finishing = settled(std::move(previous->writing));
+    const Settled<void> end = co_await std::move(finishing);
+    const std::exception_ptr unwritten = end.error;
+    if (!self) {
+        co_return false;
+    }
+    if (unwritten && !sendFailed) {
+        // This receipt builds on the one that could not be written: both batches are sent again.
+        std::vector<OfflineOperation> both = std::move(previous->frozen);
+        both.insert(both.end(), sending.frozen.begin(), sending.frozen.end());
+        auto recording = recordSendFailure(unwritten, std::move(both), {}, {});
+        co_await std::move(recording);
+        co_return false;
+    }
+    if (unwritten) {
+        auto recording = recordSendFailure(unwritten, std::move(previous->frozen), {}, {});
+        co_await std::move(recording);
+    }
+    co_return true;
+}
+
+OfflineSyncEngine::CacheWrites OfflineSyncEngine::acknowledgement(CacheWrites cacheWrites,
+                                                                  QString entryId,
+                                                                  std::optional<QString> entryDocument) const {
     // The cache writes move into the step (the records they hold are freed on the database worker).
-    OfflineQueueStore::ApplyAction applying = [cacheWrites = std::move(cacheWrites), documents = store->database()->accountDocumentsTable(),
-                                               userId = store->userId(), entryId = frozen.front().recordId,
-                                               entryDocument = receipt->entryDocument, hook](DatabaseSession& session) {
+    return [cacheWrites = std::move(cacheWrites), documents = store_->database()->accountDocumentsTable(),
+            userId = store_->userId(), entryId = std::move(entryId), entryDocument = std::move(entryDocument),
+            hook = crashHook_](DatabaseSession& session) {
         if (cacheWrites) {
             cacheWrites(session);
         }
@@ -521,47 +552,46 @@ QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::send(OfflineBatch
             hook("insideAcknowledge");
         }
     };
-    if (!more || token->isCancelled()) {
-        auto acknowledging = store->acknowledge(ids, std::move(applying));
-        auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(frozen), std::move(acknowledging)});
-        auto finishing = finishAcknowledging(std::move(written));
-        const bool done = co_await std::move(finishing);
-        co_return SendOutcome{.result = done ? PassResult::next : PassResult::stop};
-    }
-    std::shared_ptr<OfflineQueueListing> listedAhead;
-    if (listingNext) {
-        auto listedNext = std::move(*listingNext);
-        listedAhead = co_await std::move(listedNext);
-        if (!self) {
-            co_return SendOutcome{};
-        }
-    }
-    auto freezing = store->freezeNextBatch(&OfflineSyncEngine::selectBatch, ids, std::move(listedAhead));
-    auto acknowledging = store->acknowledge(ids, std::move(applying));
-    auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(frozen), std::move(acknowledging)});
-    std::exception_ptr freezeFailure;
-    OfflineBatchFreeze next;
-    try {
-        next = co_await std::move(freezing);
-    } catch (...) {
-        freezeFailure = std::current_exception();
-    }
+}
+
+QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::acknowledgeLast(Sending sending, CacheWrites applying) {
+    auto acknowledging = store_->acknowledge(sending.ids, std::move(applying));
+    auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(sending.frozen), std::move(acknowledging)});
+    auto finishing = finishAcknowledging(std::move(written));
+    const bool done = co_await std::move(finishing);
+    co_return SendOutcome{.result = done ? PassResult::next : PassResult::stop};
+}
+
+QCoro::Task<OfflineSyncEngine::SendOutcome> OfflineSyncEngine::acknowledgeAndFreezeNext(
+    Sending sending, CacheWrites applying,
+    QCoro::Task<std::shared_ptr<OfflineQueueListing>> listingNext) {
+    const auto self = guardOf(this);
+    const std::shared_ptr<OfflineQueueStore> store = store_;
+    std::shared_ptr<OfflineQueueListing> listedAhead = co_await std::move(listingNext);
     if (!self) {
         co_return SendOutcome{};
     }
-    if (freezeFailure) {
+    // The next batch is frozen ahead of this one's acknowledgement on the database worker.
+    auto freezing = settled(store->freezeNextBatch(&OfflineSyncEngine::selectBatch, sending.ids, std::move(listedAhead)));
+    auto acknowledging = store->acknowledge(sending.ids, std::move(applying));
+    auto written = std::make_shared<Acknowledging>(Acknowledging{std::move(sending.frozen), std::move(acknowledging)});
+    Settled<OfflineBatchFreeze> next = co_await std::move(freezing);
+    if (!self) {
+        co_return SendOutcome{};
+    }
+    if (next.error) {
         auto finishing = finishAcknowledging(std::move(written));
         co_await std::move(finishing);
-        std::rethrow_exception(freezeFailure);
+        std::rethrow_exception(next.error);
     }
-    co_return SendOutcome{.result = PassResult::next, .acknowledging = std::move(written), .next = std::move(next)};
+    co_return SendOutcome{.result = PassResult::next, .acknowledging = std::move(written), .next = std::move(*next.value)};
 }
 
 QCoro::Task<bool> OfflineSyncEngine::finishAcknowledging(std::shared_ptr<Acknowledging> acknowledging) {
     const auto self = guardOf(this);
-    auto finishing = offlineSyncWritten(std::move(acknowledging->writing));
-    const OfflineSyncWritten end = co_await std::move(finishing);
-    const std::exception_ptr unwritten = end.failure;
+    auto finishing = settled(std::move(acknowledging->writing));
+    const Settled<void> end = co_await std::move(finishing);
+    const std::exception_ptr unwritten = end.error;
     if (!unwritten) {
         co_return true;
     }

@@ -36,7 +36,9 @@ class DiagnosticStore;
 class FileApiService;
 class HttpClient;
 class OfflineQueueStore;
+struct HttpOptions;
 struct OfflineBatchFreeze;
+struct OfflineQueueListing;
 
 // Writes the service's receipt (`data` of its answer) into the account's
 // caches: the goal cache, the action and commitment tables. `read` runs on the
@@ -114,11 +116,33 @@ private:
     // A confirmed batch whose acknowledgement is being written while the next batch is on its way.
     struct Acknowledging;
     struct SendOutcome;
+    struct Sending;
+    struct Receipt;
+    using CacheWrites = std::function<void(DatabaseSession&)>;
 
     QCoro::Task<> run();
     QCoro::Task<bool> probe();
     // Sends a frozen batch. `previous`, the batch before it, is written before this one's outcome is.
     QCoro::Task<SendOutcome> send(OfflineBatchFreeze batch, std::shared_ptr<Acknowledging> previous);
+    static Sending sendingOf(OfflineBatchFreeze batch);
+    // Posts the batch; its receipt is checked on the transport's worker.
+    QCoro::Task<Receipt> postBatch(const Sending& sending);
+    HttpOptions sendOptions(const Sending& sending) const;
+    // Writes the outcome of the batch before this one first, so the queue
+    // changes in the batches' order; false when this batch goes no further.
+    QCoro::Task<bool> settlePrevious(std::shared_ptr<Acknowledging> previous, const Sending& sending,
+                                     bool sendFailed);
+    // The step the acknowledgement runs in its own transaction: the caches'
+    // rows change with the queue, all of them or none.
+    CacheWrites acknowledgement(CacheWrites cacheWrites, QString entryId, std::optional<QString> entryDocument) const;
+    // Acknowledges the queue's last batch (or one sent while the run is cancelled) and waits for it.
+    QCoro::Task<SendOutcome> acknowledgeLast(Sending sending, CacheWrites applying);
+    // While this batch's acknowledgement is written, the next batch is frozen
+    // (ahead of it on the database worker) and sent: the service holds this
+    // batch, so the next one may depend on it. A crash in between leaves both
+    // frozen, and frozen records are sent again unchanged.
+    QCoro::Task<SendOutcome> acknowledgeAndFreezeNext(Sending sending, CacheWrites applying,
+                                                      QCoro::Task<std::shared_ptr<OfflineQueueListing>> listingNext);
     // Waits for an acknowledgement; when it failed, records its batch as unconfirmed and answers false.
     QCoro::Task<bool> finishAcknowledging(std::shared_ptr<Acknowledging> acknowledging);
     QCoro::Task<PassResult> recordSendFailure(std::exception_ptr error, std::vector<OfflineOperation> batch,

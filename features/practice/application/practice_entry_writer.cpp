@@ -9,7 +9,7 @@
 #include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 
 #include <QSet>

@@ -1,6 +1,7 @@
 #include "features/read_aloud/infrastructure/downloaded_read_aloud_engine.h"
 
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "features/read_aloud/domain/downloaded_speech_chunks.h"
 #include "features/read_aloud/domain/speech_error.h"
 #include "features/read_aloud/infrastructure/limited_call.h"
@@ -214,13 +215,9 @@ QCoro::Task<> DownloadedReadAloudEngine::speak(QString text) {
     const QString marker = folder + QStringLiteral("/cancel");
     cancelMarker_ = marker;
     auto outstanding = std::make_shared<Outstanding>();
-    std::exception_ptr failure;
-    try {
-        auto reading = speakPieces(std::move(text), generation, folder, marker, stopSignal, outstanding);
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(speakPieces(std::move(text), generation, folder, marker, stopSignal, outstanding));
+    const Settled<void> read = co_await std::move(reading);
+    std::exception_ptr failure = read.error;
     if (player_) {
         player_->setCompletionListener({});
     }

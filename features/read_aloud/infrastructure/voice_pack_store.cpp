@@ -2,6 +2,7 @@
 
 #include "core/platform/blocking_work.h"
 #include "core/platform/logging.h"
+#include "core/platform/settled.h"
 #include "features/read_aloud/infrastructure/speech_download.h"
 
 #include <QDir>
@@ -142,19 +143,15 @@ QCoro::Task<> VoicePackStore::clearRetiredCache() {
             removePath(retired + QStringLiteral(".staging"));
             removePath(retired + QStringLiteral(".part"));
         });
-        std::exception_ptr failure;
-        try {
-            co_await std::move(removing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto settling = settled(std::move(removing));
+        const Settled<void> removed = co_await std::move(settling);
         // A later call starts a new run.
         if (self && self->clearing_ == run) {
             self->clearing_.reset();
         }
-        run->settle(failure);
-        if (failure) {
-            std::rethrow_exception(failure);
+        run->settle(removed.error);
+        if (removed.error) {
+            std::rethrow_exception(removed.error);
         }
         co_return;
     }
@@ -274,13 +271,8 @@ QCoro::Task<> VoicePackStore::download(VoicePackDefinition pack) {
         state.activePackId = pack.id;
         state.progress = 0;
     });
-    std::exception_ptr failure;
-    try {
-        auto running = runDownload(std::move(pack), token);
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(runDownload(std::move(pack), token));
+    const Settled<void> ran = co_await std::move(running);
     if (self) {
         if (self->token_ == token) {
             self->token_.reset();
@@ -292,8 +284,8 @@ QCoro::Task<> VoicePackStore::download(VoicePackDefinition pack) {
             state.activePackId.reset();
         });
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (ran.error) {
+        std::rethrow_exception(ran.error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/network/snapshots/read_await.h"
+#include "core/platform/settled.h"
 #include "features/read_aloud/domain/speech_error.h"
 
 #include <QCoreApplication>
@@ -128,16 +129,11 @@ QCoro::Task<> VoiceWorkerClient::close() {
         co_return;
     }
     closed_ = true;
-    std::exception_ptr failure;
-    try {
-        auto sending = send(nlohmann::json::array({"close"}));
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto sending = settled(send(nlohmann::json::array({"close"})));
+    const Settled<nlohmann::json> sent = co_await std::move(sending);
     process_->closeWriteChannel();
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (sent.error) {
+        std::rethrow_exception(sent.error);
     }
 }
 

@@ -191,11 +191,11 @@ std::vector<PracticeReminder> remindersLeftToDo(PracticeReminderInputs inputs, s
 
 }  // namespace
 
-ReminderController::ReminderController(ReminderControllerPorts ports)
-    : StateNotifier<ReminderState>(ReminderState{}), ports_(std::move(ports)) {}
+ReminderController::ReminderController(ReminderControllerServices services)
+    : StateNotifier<ReminderState>(ReminderState{}), services_(std::move(services)) {}
 
 QString ReminderController::user() const {
-    const QString id = ports_.currentUserId();
+    const QString id = services_.currentUserId();
     return id == QLatin1String("guest") ? QString() : id;
 }
 
@@ -218,7 +218,7 @@ QCoro::Task<> ReminderController::synchronize() {
 
 QCoro::Task<> ReminderController::refresh(QString requested) {
     const auto self = guardOf(this);
-    auto restoring = ports_.restored();
+    auto restoring = services_.restored();
     co_await std::move(restoring);
     if (!self || self->user() != requested) {
         co_return;
@@ -248,10 +248,10 @@ QCoro::Task<> ReminderController::refresh(QString requested) {
 // Steps 3 to 15 of a refresh; returning early is a stop.
 QCoro::Task<> ReminderController::refreshSteps(QString u) {
     const auto self = guardOf(this);
-    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    const std::shared_ptr<PracticeReminderService> service = services_.service;
     const auto stale = [&self, &u] { return !self || self->user() != u; };
     if (state().owner != u) {
-        const std::optional<QString> stored = ports_.preferences->getString(ownerKey);
+        const std::optional<QString> stored = services_.preferences->getString(ownerKey);
         if (stored != u && (stored || u.isEmpty())) {
             auto cancelling = service->replace(QString(), {});
             co_await std::move(cancelling);
@@ -259,7 +259,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
                 co_return;
             }
         }
-        auto writing = ports_.preferences->setString(ownerKey, u);
+        auto writing = services_.preferences->setString(ownerKey, u);
         co_await std::move(writing);
         if (!self) {
             co_return;
@@ -274,7 +274,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     if (u.isEmpty()) {
         co_return;
     }
-    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    const std::shared_ptr<AccountDocumentStore> documents = services_.documents();
     if (!documents) {
         throw StateError(QStringLiteral("未登录"));
     }
@@ -287,9 +287,9 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
         state.enabled = !reminderFlagIs(settings, "enabled", false);
         state.calendarEnabled = reminderFlagIs(settings, "calendarEnabled", true);
     });
-    const std::shared_ptr<PracticeRepository> repository = ports_.repository();
-    const std::shared_ptr<OfflineRecordQueue> queue = ports_.queue();
-    const std::function<qint64()> clock = ports_.clock;
+    const std::shared_ptr<PracticeRepository> repository = services_.repository();
+    const std::shared_ptr<OfflineRecordQueue> queue = services_.queue();
+    const std::function<qint64()> clock = services_.clock;
     auto readingPlans = reminderPlans(repository);
     std::vector<PracticePlan> listed = co_await std::move(readingPlans);
     auto readingCalendar = reminderCalendar(repository);
@@ -363,7 +363,7 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
     if (stale()) {
         co_return;
     }
-    const AppLocalizations texts = ports_.localizations();
+    const AppLocalizations texts = services_.localizations();
     if (stale()) {
         co_return;
     }
@@ -450,13 +450,13 @@ QCoro::Task<> ReminderController::refreshSteps(QString u) {
 QCoro::Task<> ReminderController::setEnabled(bool enabled) {
     const auto self = guardOf(this);
     if (enabled) {
-        auto asking = ports_.service->permission(true);
+        auto asking = services_.service->permission(true);
         co_await std::move(asking);
         if (!self) {
             co_return;
         }
     }
-    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    const std::shared_ptr<AccountDocumentStore> documents = services_.documents();
     if (!documents) {
         co_return;
     }
@@ -472,11 +472,11 @@ QCoro::Task<> ReminderController::setEnabled(bool enabled) {
 
 QCoro::Task<> ReminderController::setCalendar(bool on) {
     const auto self = guardOf(this);
-    const std::shared_ptr<AccountDocumentStore> documents = ports_.documents();
+    const std::shared_ptr<AccountDocumentStore> documents = services_.documents();
     if (!documents) {
         co_return;
     }
-    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    const std::shared_ptr<PracticeReminderService> service = services_.service;
     if (on) {
         auto exporting = service->synchronizeCalendar(documents->userId(), *state().reminders, true);
         co_await std::move(exporting);
@@ -493,12 +493,12 @@ QCoro::Task<> ReminderController::setCalendar(bool on) {
 }
 
 void ReminderController::setOnOpen(std::function<void(Json payload)> onOpen) {
-    ports_.service->setOnOpen(std::move(onOpen));
+    services_.service->setOnOpen(std::move(onOpen));
 }
 
 QCoro::Task<> ReminderController::requestAfterPlanStarted() {
     const auto self = guardOf(this);
-    const std::shared_ptr<PracticeReminderService> service = ports_.service;
+    const std::shared_ptr<PracticeReminderService> service = services_.service;
     std::exception_ptr failure;
     try {
         auto asking = service->permission(true);

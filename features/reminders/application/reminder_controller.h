@@ -41,7 +41,7 @@ struct ReminderState {
     std::optional<QString> owner;
 };
 
-struct ReminderControllerPorts {
+struct ReminderControllerServices {
     // "guest" when nobody is signed in.
     std::function<QString()> currentUserId;
     std::function<QCoro::Task<>()> restored;
@@ -60,7 +60,7 @@ class ReminderController : public StateNotifier<ReminderState> {
 public:
     static inline const QString ownerKey = QStringLiteral("practice_reminder_owner");
 
-    explicit ReminderController(ReminderControllerPorts ports);
+    explicit ReminderController(ReminderControllerServices services);
 
     // Queues one refresh for the user current now; never fails (failures end in `error`).
     QCoro::Task<> synchronize();
@@ -79,7 +79,7 @@ private:
     QCoro::Task<> refreshSteps(QString user);
     void stop();
 
-    ReminderControllerPorts ports_;
+    ReminderControllerServices services_;
     OperationChain chain_;
 };
 

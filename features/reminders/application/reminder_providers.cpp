@@ -34,7 +34,7 @@ const Provider<PracticeReminderService> reminderServiceProvider{"reminderService
 
 const Provider<ReminderController> reminderControllerProvider{"reminderControllerProvider", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
-    auto controller = std::make_shared<ReminderController>(ReminderControllerPorts{
+    auto controller = std::make_shared<ReminderController>(ReminderControllerServices{
         .currentUserId = [container] { return *container->read(currentUserIdProvider); },
         .restored = [container] { return container->read(authControllerProvider)->restored(); },
         .preferences = ref.read(sharedPreferencesProvider),

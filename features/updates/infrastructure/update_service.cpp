@@ -3,6 +3,7 @@
 #include "core/network/upload/file_system_exception.h"
 #include "core/platform/blocking_work.h"
 #include "core/platform/file_lock.h"
+#include "core/platform/settled.h"
 #include "core/patterns/anchored_expression.h"
 #include "features/updates/domain/update_failure.h"
 #include "features/updates/infrastructure/update_file_writer.h"
@@ -210,22 +211,17 @@ QCoro::Task<QString> UpdateService::fetchLoop(UpdateArtifact artifact, std::shar
         }
         if (!complete) {
             const qint64 offset = restart->forceRestart || partialLength >= artifact.size ? 0 : partialLength;
-            std::exception_ptr failure;
-            try {
-                auto fetching = self->downloadBytes(artifact, cancellation, offset, partial, reporting);
-                co_await std::move(fetching);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            auto fetching = settled(self->downloadBytes(artifact, cancellation, offset, partial, reporting));
+            const Settled<void> fetched = co_await std::move(fetching);
             if (cancellation->cancelled()) {
                 break;
             }
-            if (failure) {
-                if (isRangeRefusal(failure) && offset > 0 && !restart->restartedOnce) {
+            if (fetched.error) {
+                if (isRangeRefusal(fetched.error) && offset > 0 && !restart->restartedOnce) {
                     restart->forceRestart = restart->restartedOnce = true;
                     continue;
                 }
-                std::rethrow_exception(failure);
+                std::rethrow_exception(fetched.error);
             }
             auto checking = verified(partial, artifact);
             const bool proved = co_await std::move(checking);

@@ -6,7 +6,7 @@
 // controller and the AI-analysis service. Sign-in and sign-out also renew the
 // controller explicitly.
 #include "core/di/provider.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 
 #include <QCoroTask>
 

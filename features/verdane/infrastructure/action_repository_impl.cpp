@@ -76,13 +76,12 @@ QCoro::Task<std::vector<ActionsPageResponse>> awaitActionPageBatch(
     pages.reserve(std::size_t(count));
     std::exception_ptr failure;
     for (auto& task : running) {
-        try {
-            ActionsPageResponse page = co_await std::move(task);
-            pages.push_back(std::move(page));
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
+        auto settling = settled(std::move(task));
+        Settled<ActionsPageResponse> page = co_await std::move(settling);
+        if (page.value) {
+            pages.push_back(std::move(*page.value));
+        } else if (!failure) {
+            failure = page.error;
         }
     }
     if (failure) {

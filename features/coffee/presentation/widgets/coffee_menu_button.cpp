@@ -12,7 +12,7 @@
 #include "features/coffee/domain/coffee_rules.h"
 #include "features/coffee/presentation/coffee_start.h"
 #include "features/coffee/presentation/widgets/coffee_icons.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/search_action_dialog.h"
 

@@ -31,7 +31,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/verdane/application/history_read_gate.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/application/verdane_reachability.h"
 #include "features/verdane/application/verdane_refresh.h"

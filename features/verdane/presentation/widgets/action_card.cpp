@@ -14,7 +14,7 @@
 #include "features/goals/application/goal_providers.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/preferences/application/personalization_providers.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_card_layout.h"
 #include "features/verdane/presentation/widgets/action_colors.h"

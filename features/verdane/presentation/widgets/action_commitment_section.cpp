@@ -8,7 +8,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/widgets/text/plain_text_label.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/presentation/widgets/action_confirm_dialog.h"
 #include "features/verdane/presentation/widgets/action_form_painting.h"
 #include "features/verdane/presentation/widgets/action_view_icons.h"

@@ -21,7 +21,7 @@
 #include "features/goals/application/goal_controller.h"
 #include "features/goals/application/goal_providers.h"
 #include "features/goals/presentation/widgets/goal_detail_dialog.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_colors.h"
 #include "features/verdane/presentation/widgets/action_commitment_section.h"

@@ -10,7 +10,7 @@
 #include "core/widgets/feedback/app_form_submission.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/verdane/application/action_edit.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "features/verdane/presentation/widgets/action_dialog_fit.h"
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"

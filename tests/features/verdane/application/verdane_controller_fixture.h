@@ -5,7 +5,7 @@
 #include "core/database/database_provider.h"
 #include "core/storage/storage_providers.h"
 #include "features/verdane/application/history_read_gate.h"
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/verdane_providers.h"
 #include "tests/support/signed_in_app.h"
 

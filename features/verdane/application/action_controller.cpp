@@ -1,4 +1,4 @@
-#include "features/verdane/application/verdane_controller.h"
+#include "features/verdane/application/action_controller.h"
 
 #include "core/auth/single_flight.h"
 #include "core/platform/local_time.h"

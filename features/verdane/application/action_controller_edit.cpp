@@ -7,9 +7,9 @@
 #include "core/network/upload/action_image_upload_rollback_exception.h"
 #include "core/network/upload/file_api_service.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/verdane/application/action_controller.h"
 #include "features/verdane/application/action_edit_offline_port.h"
 #include "features/verdane/application/action_update_outcome.h"
-#include "features/verdane/application/verdane_controller.h"
 #include "features/verdane/application/verdane_failure_text.h"
 
 namespace verdane {
