@@ -76,4 +76,20 @@ QCoro::Task<std::optional<QByteArray>> PacedBodyReader::next() {
     throw WindowsHttpError(12002, QStringLiteral("send"));
 }
 
+std::optional<QByteArray> PacedBodyReader::takeReady() {
+    if (chunks_.empty() && !error_ && !done_ && !closed_->isCancelled()) {
+        if (!stream_->isListened()) {
+            stream_->listen();
+        } else {
+            stream_->resume();
+        }
+    }
+    if (chunks_.empty() || closed_->isCancelled()) {
+        return std::nullopt;
+    }
+    QByteArray bytes = std::move(chunks_.front());
+    chunks_.pop_front();
+    return bytes;
+}
+
 }  // namespace verdane

@@ -28,6 +28,10 @@ public:
 
     // One chunk, or nullopt at the end; the stream's own failure is rethrown.
     QCoro::Task<std::optional<QByteArray>> next();
+    // A chunk the stream hands over at once when asked, without a wait;
+    // nothing when it would have to wait, at its end or on a failure, which
+    // next() then reports.
+    std::optional<QByteArray> takeReady();
 
 Q_SIGNALS:
     void settled();

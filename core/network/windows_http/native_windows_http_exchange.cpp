@@ -53,9 +53,15 @@ QCoro::Task<> NativeWindowsHttpExchange::open(WindowsHttpConfiguration configura
 }
 
 QCoro::Task<> NativeWindowsHttpExchange::write(QByteArray chunk) {
+    std::vector<QByteArray> chunks;
+    chunks.push_back(std::move(chunk));
+    return writeChunks(std::move(chunks));
+}
+
+QCoro::Task<> NativeWindowsHttpExchange::writeChunks(std::vector<QByteArray> chunks) {
     const std::shared_ptr<Step> step = beginStep();
     if (!closed_) {
-        worker_.send(WindowsHttpWorker::Step::write, std::move(chunk));
+        worker_.send(WindowsHttpWorker::Step::write, std::move(chunks));
     }
     auto stepping = awaitStep(step);
     co_await std::move(stepping);

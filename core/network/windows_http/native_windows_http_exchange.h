@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -26,6 +27,7 @@ public:
 
     QCoro::Task<> open(WindowsHttpConfiguration configuration) override;
     QCoro::Task<> write(QByteArray chunk) override;
+    QCoro::Task<> writeChunks(std::vector<QByteArray> chunks) override;
     QCoro::Task<WindowsHttpHead> finish() override;
     ByteStream& body() override;
     void close() override;

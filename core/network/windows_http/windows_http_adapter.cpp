@@ -9,6 +9,9 @@
 #include "core/network/windows_http/windows_http_request_checks.h"
 
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace verdane {
 
@@ -144,21 +147,52 @@ std::shared_ptr<ByteStreamController> responseStream(const std::shared_ptr<Reque
     return controller;
 }
 
-// Each chunk goes to the exchange whole, in one crossing to the worker,
-// and is refused before it would pass the declared length.
-QCoro::Task<> writeChunk(WindowsHttpExchange& exchange, const Request& request, QByteArray chunk, qint64& written,
-                         qint64 length) {
-    if (chunk.isEmpty()) {
+// Chunks go to the exchange whole, each refused before it would pass the
+// declared length.
+void checkChunk(const Request& request, const QByteArray& chunk, qint64 written, qint64 length) {
+    request.checkRunning();
+    if (written + chunk.size() > length) {
+        throw invalidLength();
+    }
+}
+
+// The chunks a body hands over at once after `chunk` join it in one crossing
+// to the worker, up to this many bytes: a body streamed from memory or a file
+// then costs the two threads a hand-over per batch rather than per chunk.
+constexpr qint64 kWriteBatchBytes = 1024 * 1024;
+
+// Writes `chunk` and the chunks ready behind it; a ready chunk that would pass
+// the declared length is left in `held`, so that what is before it is written
+// first and it is refused on its own.
+QCoro::Task<> writeBatch(WindowsHttpExchange& exchange, const Request& request, PacedBodyReader* reader,
+                         QByteArray chunk, std::optional<QByteArray>& held, qint64& written, qint64 length) {
+    checkChunk(request, chunk, written, length);
+    qint64 batched = chunk.size();
+    std::vector<QByteArray> chunks;
+    if (!chunk.isEmpty()) {
+        chunks.push_back(std::move(chunk));
+    }
+    while (reader != nullptr && batched < kWriteBatchBytes) {
+        std::optional<QByteArray> more = reader->takeReady();
+        if (!more) {
+            break;
+        }
+        if (written + batched + more->size() > length) {
+            held = std::move(more);
+            break;
+        }
+        batched += more->size();
+        if (!more->isEmpty()) {
+            chunks.push_back(std::move(*more));
+        }
+    }
+    if (chunks.empty()) {
         co_return;
     }
     request.checkRunning();
-    const qsizetype size = chunk.size();
-    if (written + size > length) {
-        throw invalidLength();
-    }
-    auto writing = exchange.write(std::move(chunk));
+    auto writing = exchange.writeChunks(std::move(chunks));
     co_await std::move(writing);
-    written += size;
+    written += batched;
 }
 
 }  // namespace
@@ -301,19 +335,20 @@ QCoro::Task<HttpResponseBody> WindowsHttpAdapter::fetch(HttpRequestOptions reque
         co_await std::move(opening);
 
         qint64 written = carried;
-        if (first) {
-            auto writing = writeChunk(exchange, *request, std::move(*first), written, length);
-            co_await std::move(writing);
-        }
         if (reader && !buffered) {
+            // The first chunk, read before the open, leads the first batch.
+            std::optional<QByteArray> held = std::move(first);
             while (true) {
                 request->checkRunning();
-                auto pendingChunk = reader->next();
-                std::optional<QByteArray> chunk = co_await std::move(pendingChunk);
+                std::optional<QByteArray> chunk = std::exchange(held, std::nullopt);
+                if (!chunk) {
+                    auto pendingChunk = reader->next();
+                    chunk = co_await std::move(pendingChunk);
+                }
                 if (!chunk) {
                     break;
                 }
-                auto writing = writeChunk(exchange, *request, std::move(*chunk), written, length);
+                auto writing = writeBatch(exchange, *request, reader.get(), std::move(*chunk), held, written, length);
                 co_await std::move(writing);
             }
         }

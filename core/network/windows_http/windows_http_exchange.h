@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace verdane {
 
@@ -66,6 +67,10 @@ public:
     virtual QCoro::Task<> open(WindowsHttpConfiguration configuration) = 0;
     // One chunk of any size, handed over without a copy; completes once all of it is written.
     virtual QCoro::Task<> write(QByteArray chunk) = 0;
+    // Several chunks in order as one step, so that a body whose chunks are
+    // ready at once crosses to the worker once for many of them; completes
+    // once all of them are written.
+    virtual QCoro::Task<> writeChunks(std::vector<QByteArray> chunks) = 0;
     virtual QCoro::Task<WindowsHttpHead> finish() = 0;
     // Single subscription; reads from the native side only while listened and not paused.
     virtual ByteStream& body() = 0;

@@ -34,7 +34,7 @@ const char16_t* native(const QString& text) { return reinterpret_cast<const char
 struct WindowsHttpWorker::Inbox {
     struct Message {
         Step step;
-        QByteArray bytes;
+        std::vector<QByteArray> chunks;
     };
 
     // The next message, or nullopt once every sender is gone and none is left.
@@ -79,9 +79,9 @@ struct WindowsHttpWorker::Sender {
     std::shared_ptr<Inbox> inbox;
 };
 
-void WindowsHttpWorker::send(Step step, QByteArray bytes) const {
+void WindowsHttpWorker::send(Step step, std::vector<QByteArray> chunks) const {
     if (sender_) {
-        sender_->inbox->put({step, std::move(bytes)});
+        sender_->inbox->put({step, std::move(chunks)});
     }
 }
 
@@ -152,7 +152,7 @@ private:
         try {
             switch (message.step) {
                 case Step::write:
-                    write(message.bytes);
+                    write(message.chunks);
                     break;
                 case Step::finish:
                     finish();
@@ -169,10 +169,12 @@ private:
         }
     }
 
-    // A chunk of any size crosses once; the library takes it a buffer's worth
-    // at a time, read where the message put it: no copy on the way.
-    void write(const QByteArray& chunk) {
-        writeToLibrary(chunk);
+    // Chunks of any size cross once; the library takes them a buffer's worth
+    // at a time, read where the message put them: no copy on the way.
+    void write(const std::vector<QByteArray>& chunks) {
+        for (const QByteArray& chunk : chunks) {
+            writeToLibrary(chunk);
+        }
         mainPort_.send({QStringLiteral("written")});
         if (configuration_.finish && written_ == configuration_.length) {
             finish();
@@ -301,17 +303,23 @@ private:
         return body;
     }
 
+    // The library copies straight into the chunk that crosses to the main
+    // thread. A short read is copied into a chunk of its own size, so that a
+    // chunk never holds a block much larger than its bytes.
     void read() {
         stage_ = QStringLiteral("read");
-        if (buffer_.isEmpty()) {
-            buffer_ = QByteArray(kBufferSize, Qt::Uninitialized);
-        }
-        const qint32 count = bindings_->read(id_, reinterpret_cast<quint8*>(buffer_.data()), kBufferSize);
+        QByteArray chunk(kBufferSize, Qt::Uninitialized);
+        const qint32 count = bindings_->read(id_, reinterpret_cast<quint8*>(chunk.data()), kBufferSize);
         if (count < 0) {
             throw WindowsHttpError(bindings_->error(id_), stage_, bindings_->secureFlags(id_));
         }
         if (count > 0) {
-            mainPort_.send({QStringLiteral("data"), QByteArray(buffer_.constData(), count)});
+            if (count > kBufferSize / 2) {
+                chunk.truncate(count);
+            } else {
+                chunk = chunk.first(count);
+            }
+            mainPort_.send({QStringLiteral("data"), std::move(chunk)});
             return;
         }
         end({QStringLiteral("done")});
@@ -368,7 +376,6 @@ private:
     WindowsHttpThreadHandOn handOn_;
     bool exitNotice_ = true;
     std::shared_ptr<WindowsHttpBindings> bindings_;
-    QByteArray buffer_;  // the native buffer of a streamed body, made at its first read
     qint64 written_ = 0;
     QString stage_ = QStringLiteral("load");
     qint64 id_ = 0;

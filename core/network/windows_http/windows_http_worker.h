@@ -9,8 +9,8 @@
 // they do not parse)], ["data", bytes], ["done"], ["error", code, stage,
 // secure flags]; then the exit notice (empty list).
 // Main to worker, through the worker's inbox (WindowsHttpWorker): write
-// (bytes of any size: the worker hands the library a buffer's worth at a
-// time), finish, read, close; the worker waits on the inbox's condition
+// (chunks of any size and number, answered by one "written": the worker hands
+// the library a buffer's worth at a time), finish, read, close; the worker waits on the inbox's condition
 // variable, so each message costs one wake-up and no event loop.
 //
 // A body in memory comes with the configuration and is written right after
@@ -27,6 +27,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <vector>
 
 namespace verdane {
 
@@ -40,7 +41,8 @@ public:
     enum class Step { write, finish, read, close };
 
     WindowsHttpWorker() = default;
-    void send(Step step, QByteArray bytes = {}) const;
+    // `chunks`: the bytes of a write, in order.
+    void send(Step step, std::vector<QByteArray> chunks = {}) const;
 
     struct Inbox;
 

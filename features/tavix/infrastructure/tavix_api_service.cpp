@@ -3,6 +3,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_path_segment.h"
 #include "core/network/http/answer_reader.h"
+#include "features/tavix/infrastructure/tavix_timeline_page.h"
 
 #include <QHash>
 #include <QSet>
@@ -117,53 +118,17 @@ QCoro::Task<TavixPage<TavixCheckinRecord>> TavixApiService::listCheckinTimeline(
     co_return TavixPage<TavixCheckinRecord>::fromJson(data);
 }
 
-namespace {
-
-// What the history walk reads of a timeline page: the four keys of each
-// record it counts, read by the record reader's rules, and the paging. The
-// submission time stays in milliseconds: only a category's first record
-// needs it as an instant.
-struct TavixTimelineEntry {
-    QString recordId;
-    qint64 checkinId = 0;
-    QString checkinName;
-    std::optional<qint64> submittedAtMs;
-};
-
-struct TavixTimelinePage {
-    QList<TavixTimelineEntry> content;
-    qint64 totalPages = 0;
-    bool last = true;
-};
-
-TavixTimelinePage tavixTimelinePage(const Json& body) {
-    const Json& object = tavix_json::map(tavix_envelope::checkedData(body));
-    TavixTimelinePage page;
-    const Json& content = tavix_json::at(object, "content");
-    if (content.is_array()) {
-        page.content.reserve(qsizetype(content.size()));
-        for (const Json& record : content) {
-            page.content.append({tavix_json::string(tavix_json::at(record, "recordId")),
-                                 tavix_json::integer(tavix_json::at(record, "checkinId")),
-                                 tavix_json::string(tavix_json::at(record, "checkinName")),
-                                 tavix_json::dateTimeMilliseconds(tavix_json::at(record, "submittedAt"))});
-        }
-    }
-    page.totalPages = tavix_json::integer(tavix_json::at(object, "totalPages"));
-    page.last = tavix_json::boolean(tavix_json::at(object, "last"), true);
-    return page;
-}
-
-}  // namespace
-
 QCoro::Task<QList<TavixCheckinHistoryCategory>> TavixApiService::listCheckinHistoryCategories() const {
     const std::shared_ptr<ApiClient> client = client_;
     QSet<QString> seen;
     QList<TavixCheckinHistoryCategory> categories;  // in order of first appearance
     QHash<qint64, qsizetype> indexOf;
-    // Each page is read on the transport's worker: the UI thread only counts.
+    // Each page is read on the transport's worker, from the answer's text
+    // without a tree of its data: the UI thread only counts.
     HttpOptions options;
-    options.answerReader = answerReader(&tavixTimelinePage);
+    options.skipSucceededData = true;
+    options.answerReader =
+        answerReader([](const Json& body, std::string_view text) { return tavixTimelinePage(body, text); });
     for (qint64 page = 1;; ++page) {
         auto reading = client->get(QStringLiteral("/checkins/records/timeline"), tavixPageQuery(page, kHistoryPageSize),
                                    options);

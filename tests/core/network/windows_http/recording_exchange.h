@@ -14,6 +14,8 @@ struct ExchangeRecord {
     std::vector<qsizetype> writes;
     // Where each slice's bytes were: the caller's own buffer when nothing copied it.
     std::vector<const char*> writtenData;
+    // The bytes of each crossing to the worker: a write, or chunks written as one step.
+    std::vector<qsizetype> crossings;
 };
 
 class RecordingExchange : public WindowsHttpExchange {
@@ -31,7 +33,17 @@ public:
     QCoro::Task<> write(QByteArray chunk) override {
         record_->writes.push_back(chunk.size());
         record_->writtenData.push_back(chunk.constData());
+        record_->crossings.push_back(chunk.size());
         return inner_.write(std::move(chunk));
+    }
+    QCoro::Task<> writeChunks(std::vector<QByteArray> chunks) override {
+        record_->crossings.push_back(0);
+        for (const QByteArray& chunk : chunks) {
+            record_->crossings.back() += chunk.size();
+            record_->writes.push_back(chunk.size());
+            record_->writtenData.push_back(chunk.constData());
+        }
+        return inner_.writeChunks(std::move(chunks));
     }
     QCoro::Task<WindowsHttpHead> finish() override { return inner_.finish(); }
     ByteStream& body() override { return inner_.body(); }

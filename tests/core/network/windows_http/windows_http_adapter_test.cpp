@@ -226,6 +226,23 @@ TEST_F(WindowsHttpAdapterTest, BodyChunksReachTheExchangeWhole) {
     }
 }
 
+// A streamed body whose chunks are ready at once crosses to the worker a
+// megabyte at a time, its chunks handed on as they came, not joined.
+TEST_F(WindowsHttpAdapterTest, ReadyChunksOfAStreamedBodyCrossTogether) {
+    const qsizetype size = 3'000'000;
+    record->writes.clear();
+    record->crossings.clear();
+    HttpRequestOptions options = request("POST", "/echo");
+    options.body = streamOf(QByteArray(size, 'r'), 65536);
+    options.headers.set("Content-Length", QString::number(size));
+    const Outcome outcome = run(options);
+    ASSERT_TRUE(outcome.response) << outcome.failure->message().toStdString();
+    EXPECT_EQ(record->crossings, (std::vector<qsizetype>{1048576, 1048576, size - 2 * 1048576}));
+    EXPECT_EQ(record->writes.size(), 46u);
+    EXPECT_EQ(record->writes.front(), 65536);
+    EXPECT_EQ(outcome.response->json()["data"]["bodySize"].get<qint64>(), size);
+}
+
 // A body the caller holds in memory, bytes or a form, goes to the exchange
 // as one buffer that nothing between copied: the caller's own for bytes.
 TEST_F(WindowsHttpAdapterTest, ABodyInMemoryReachesTheExchangeAsOneUncopiedBuffer) {
