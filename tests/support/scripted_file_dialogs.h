@@ -1,6 +1,7 @@
 #pragma once
 // File dialogs and an image picker that answer with the paths a test gives,
 // in order, and keep what they were asked.
+#include "core/auth/single_flight.h"
 #include "core/file/file_dialogs.h"
 #include "core/file/image_picker.h"
 
@@ -41,6 +42,9 @@ public:
     QList<QStringList> picks;
     // The limit of each pick asked for (1 for a single image).
     QList<int> limits;
+    // While set, a multiple pick answers only once it is completed: the test
+    // then sees the pick under way.
+    std::optional<Completion> hold;
 
     QCoro::Task<std::optional<QString>> pickImage() override {
         limits.append(1);
@@ -49,7 +53,12 @@ public:
     }
     QCoro::Task<QStringList> pickMultiImage(int limit) override {
         limits.append(limit);
-        co_return picks.isEmpty() ? QStringList{} : picks.takeFirst();
+        const QStringList next = picks.isEmpty() ? QStringList{} : picks.takeFirst();
+        if (hold) {
+            auto waiting = hold->wait();
+            co_await std::move(waiting);
+        }
+        co_return next;
     }
     QCoro::Task<LostPickData> retrieveLostData() override { co_return LostPickData{}; }
 };

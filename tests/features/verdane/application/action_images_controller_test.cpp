@@ -126,9 +126,11 @@ TEST_F(ActionImagesControllerTest, ARefusedFileAddsNothingOfItsPickAndDeletesThe
 TEST_F(ActionImagesControllerTest, OnePickRunsAtATime) {
     const auto images = controller();
     imagePicker().picks = {{picture("a.png")}, {picture("b.png")}};
+    imagePicker().hold.emplace();
     auto first = startTask(images->pick());
     EXPECT_TRUE(images->state().processing);
     auto second = startTask(images->pick());
+    imagePicker().hold->complete();
     finish(first);
     finish(second);
     EXPECT_EQ(imagePicker().limits, QList<int>{3}) << "the second pick never opened the picker";
