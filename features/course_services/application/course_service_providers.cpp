@@ -6,6 +6,7 @@
 #include "core/network/api/api_client_providers.h"
 #include "core/network/snapshots/read_snapshot_store.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/course_services/domain/course_service_entities.h"
 #include "features/course_services/domain/course_service_page.h"
 
 #include <QDateTime>
@@ -13,20 +14,29 @@
 namespace verdane {
 namespace {
 
-QCoro::Task<std::vector<Json>> readTeamSummaries(std::shared_ptr<CourseServiceRepository> repository) {
+QCoro::Task<std::vector<TeamSummaryAvailable>> readTeamSummaries(std::shared_ptr<CourseServiceRepository> repository) {
     auto reading = repository->available();
-    co_return co_await std::move(reading);
+    const std::vector<Json> entries = co_await std::move(reading);
+    std::vector<TeamSummaryAvailable> available;
+    available.reserve(entries.size());
+    for (const Json& entry : entries) {
+        available.push_back(TeamSummaryAvailable::fromJson(entry));
+    }
+    co_return available;
 }
 
 // The pages one after another until the last; a list that never ends is refused.
-QCoro::Task<std::vector<Json>> readTeamSummaryHistory(std::shared_ptr<CourseServiceRepository> repository) {
+QCoro::Task<std::vector<TeamSummarySubmission>> readTeamSummaryHistory(
+    std::shared_ptr<CourseServiceRepository> repository) {
     constexpr int kHistoryPageLimit = 1000;
-    std::vector<Json> submissions;
+    std::vector<TeamSummarySubmission> submissions;
     for (int number = 1; number <= kHistoryPageLimit; ++number) {
         auto reading = repository->submissions(number);
         const Json read = co_await std::move(reading);
         const CourseServicePageItems page = courseServicePageItems(read);
-        submissions.insert(submissions.end(), page.items.begin(), page.items.end());
+        for (const TeamSummarySubmission& submission : courseServiceEntities<TeamSummarySubmission>(page.items)) {
+            submissions.push_back(submission);
+        }
         if (page.last || page.items.isEmpty()) {
             co_return submissions;
         }
@@ -64,14 +74,14 @@ const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvider{
 namespace {
 
 // A team summary list read cache first under the signed-in account, kept under `cacheKey`.
-template <typename Read>
-std::shared_ptr<TeamSummariesRead> teamSummariesRead(Ref& ref, const std::shared_ptr<CourseServiceRepository>& repository,
-                                                     const QString& cacheKey, Read read) {
+template <typename Handle, typename Read>
+std::shared_ptr<Handle> teamSummariesRead(Ref& ref, const std::shared_ptr<CourseServiceRepository>& repository,
+                                          const QString& cacheKey, Read read) {
     const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
     const QString baseUrl = client->httpClient()->options().baseUrl;
     const QString userId = repository->userId();
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
-    auto handle = std::make_shared<TeamSummariesRead>(
+    auto handle = std::make_shared<Handle>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
     handle->load(cacheKey, [repository, read] { return read(repository); }).then([] {});
     return handle;
@@ -83,16 +93,18 @@ const Provider<TeamSummariesRead> teamSummariesProvider{
     "teamSummariesProvider",
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
-        return teamSummariesRead(ref, repository, QStringLiteral("service-summaries"), readTeamSummaries);
+        return teamSummariesRead<TeamSummariesRead>(ref, repository, QStringLiteral("service-summaries"),
+                                                    readTeamSummaries);
     },
     Lifetime::autoDispose};
 
-const Provider<TeamSummariesRead> teamSummaryHistoryProvider{
+const Provider<TeamSummaryHistoryRead> teamSummaryHistoryProvider{
     "teamSummaryHistoryProvider",
     [](Ref& ref) {
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
         ref.watch(courseServiceRefreshProvider);
-        return teamSummariesRead(ref, repository, QStringLiteral("service-summary-history"), readTeamSummaryHistory);
+        return teamSummariesRead<TeamSummaryHistoryRead>(ref, repository, QStringLiteral("service-summary-history"),
+                                                         readTeamSummaryHistory);
     },
     Lifetime::autoDispose};
 

@@ -8,6 +8,7 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/course_services/infrastructure/course_ai_consent_repository.h"
+#include "features/course_services/domain/team_summary_entities.h"
 #include "features/course_services/infrastructure/course_service_repository.h"
 
 #include <functional>
@@ -15,7 +16,8 @@
 
 namespace verdane {
 
-using TeamSummariesRead = CacheFirstHandle<std::vector<Json>>;
+using TeamSummariesRead = CacheFirstHandle<std::vector<TeamSummaryAvailable>>;
+using TeamSummaryHistoryRead = CacheFirstHandle<std::vector<TeamSummarySubmission>>;
 
 extern const Provider<CourseServiceRepository> courseServiceRepositoryProvider;
 // The consents of the signed-in account at the client's server; never dropped while watched.
@@ -23,7 +25,7 @@ extern const Provider<CourseAiConsentRepository> courseAiConsentRepositoryProvid
 // The summaries open or known to the user, cache-first under "service-summaries".
 extern const Provider<TeamSummariesRead> teamSummariesProvider;
 // Every team-summary submission of the user, all pages, cache-first under "service-summary-history".
-extern const Provider<TeamSummariesRead> teamSummaryHistoryProvider;
+extern const Provider<TeamSummaryHistoryRead> teamSummaryHistoryProvider;
 // Bumped after every team-summary write or recovery and on AI-feedback changes.
 extern const Provider<RefreshCounter> courseServiceRefreshProvider;
 // The timers of the editors' draft writes and of the consent page's poll.

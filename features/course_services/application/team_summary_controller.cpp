@@ -11,54 +11,31 @@
 namespace verdane {
 namespace {
 
-std::optional<QString> summaryString(const std::optional<Json>& object, const char* key) {
-    if (!object || !object->is_object()) {
-        return std::nullopt;
-    }
-    const auto found = object->find(key);
-    if (found == object->end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return json::toQt(found->get<std::string>());
+Json summaryVersion(const std::optional<TeamSummarySubmission>& submission) {
+    return submission ? submission->version() : Json(0);
 }
 
-std::optional<qint64> summaryNumber(const std::optional<Json>& object, const char* key) {
-    if (!object || !object->is_object()) {
-        return std::nullopt;
-    }
-    const auto found = object->find(key);
-    if (found == object->end() || !found->is_number()) {
-        return std::nullopt;
-    }
-    return found->is_number_integer() ? found->get<qint64>() : static_cast<qint64>(found->get<double>());
+std::optional<Json> summaryObjectOnly(std::optional<Json> value) {
+    return value && value->is_object() ? std::move(value) : std::nullopt;
 }
 
-std::optional<Json> summaryMember(const std::optional<Json>& object, const char* key) {
-    if (!object || !object->is_object() || !object->contains(key)) {
-        return std::nullopt;
-    }
-    return (*object)[key];
+std::optional<TeamSummaryDefinition> summaryEntryDefinition(const std::optional<TeamSummaryAvailable>& entry) {
+    return entry ? entry->definition() : std::nullopt;
 }
 
-Json summaryVersion(const std::optional<Json>& submission) {
-    const std::optional<Json> version = summaryMember(submission, "version");
-    return version && version->is_number() ? *version : Json(0);
+std::optional<TeamSummaryDraft> summaryDraftOf(const std::optional<Json>& stored) {
+    return stored ? std::optional(TeamSummaryDraft::fromJson(*stored)) : std::nullopt;
 }
 
-bool summarySubmittedStatus(const std::optional<Json>& submission) {
-    const std::optional<QString> status = summaryString(submission, "status");
-    return status == QLatin1String("SUBMITTED") || status == QLatin1String("REVIEWED");
-}
-
-std::optional<Json> summaryObjectMember(const std::optional<Json>& object, const char* key) {
-    std::optional<Json> member = summaryMember(object, key);
-    return member && member->is_object() ? member : std::nullopt;
+std::optional<TeamSummaryPending> summaryPendingOf(const std::optional<Json>& stored) {
+    return stored ? std::optional(TeamSummaryPending::fromJson(*stored)) : std::nullopt;
 }
 
 }  // namespace
 
 TeamSummaryController::TeamSummaryController(std::shared_ptr<CourseServiceRepository> repository,
-                                             std::optional<Json> entry, std::optional<QString> submissionId,
+                                             std::optional<TeamSummaryAvailable> entry,
+                                             std::optional<QString> submissionId,
                                              std::shared_ptr<OneShotTimers> timers,
                                              std::function<void()> refreshSummaries)
     : StateNotifier<TeamSummaryState>(TeamSummaryState{}), repository_(std::move(repository)),
@@ -76,21 +53,20 @@ void TeamSummaryController::showError(std::exception_ptr error) {
     update([&](TeamSummaryState& s) { s.error = std::move(error); });
 }
 
-bool TeamSummaryController::submitted() const { return summarySubmittedStatus(state().submission); }
+bool TeamSummaryController::submitted() const { return state().submission && state().submission->submitted(); }
 
 bool TeamSummaryController::editable() const {
     const TeamSummaryState& s = state();
-    return summaryMember(s.available, "canSubmit") == Json(true) && !submitted() && !s.pending && !s.busy &&
-           !s.conflictingDraft;
+    return s.available && s.available->canSubmit() && !submitted() && !s.pending && !s.busy && !s.conflictingDraft;
 }
 
 bool TeamSummaryController::valid() const {
-    const std::optional<Json> schema = summaryMember(state().definition, "formSchema");
-    return validateTavixAnswers(TavixFormSchema::fromJson(schema.value_or(Json())), state().answers).isValid();
+    const Json& schema = state().definition ? state().definition->formSchema() : Json();
+    return validateTavixAnswers(TavixFormSchema::fromJson(schema), state().answers).isValid();
 }
 
 bool TeamSummaryController::canReconcile() const {
-    return state().pending && courseServiceReleasable(*state().pending);
+    return state().pending && state().pending->releasable();
 }
 
 QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
@@ -98,23 +74,26 @@ QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
     const std::shared_ptr<CourseServiceRepository> repository = repository_;
     std::exception_ptr failure;
     try {
-        std::optional<Json> submission;
-        const std::optional<QString> knownId =
-            submissionId_ ? submissionId_
-                          : (summaryString(state().submission, "submissionId")
-                                 ? summaryString(state().submission, "submissionId")
-                                 : summaryString(entry_, "submissionId"));
+        std::optional<TeamSummarySubmission> submission;
+        std::optional<QString> knownId = submissionId_;
+        if (!knownId && state().submission) {
+            knownId = state().submission->submissionId();
+        }
+        if (!knownId && entry_) {
+            knownId = entry_->submissionId();
+        }
         if (knownId) {
             auto reading = repository->submission(*knownId);
-            submission = co_await std::move(reading);
+            submission = TeamSummarySubmission::fromJson(co_await std::move(reading));
             if (!self) {
                 co_return;
             }
         }
-        const std::optional<qint64> summaryId = submission ? summaryNumber(submission, "summaryId")
-                                                           : summaryNumber(summaryObjectMember(entry_, "definition"), "summaryId");
+        const std::optional<TeamSummaryDefinition> entryDefinition = summaryEntryDefinition(entry_);
+        const std::optional<qint64> summaryId =
+            submission ? submission->summaryId() : (entryDefinition ? entryDefinition->summaryId() : std::nullopt);
         const std::optional<qint64> termId =
-            submission ? summaryNumber(submission, "termId") : summaryNumber(entry_, "termId");
+            submission ? submission->termId() : (entry_ ? entry_->termId() : std::nullopt);
         if (!summaryId || !termId) {
             throw FormatException(QStringLiteral("服务总结数据不完整"));
         }
@@ -132,47 +111,46 @@ QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
         if (!self) {
             co_return;
         }
-        std::optional<Json> available;
+        std::optional<TeamSummaryAvailable> available;
         for (const Json& each : list) {
-            if (summaryNumber(summaryObjectMember(each, "definition"), "summaryId") == summaryId &&
-                summaryNumber(each, "termId") == termId) {
-                available = each;
+            const TeamSummaryAvailable candidate = TeamSummaryAvailable::fromJson(each);
+            const std::optional<TeamSummaryDefinition> candidateDefinition = candidate.definition();
+            if (candidateDefinition && candidateDefinition->summaryId() == summaryId && candidate.termId() == termId) {
+                available = candidate;
                 break;
             }
         }
-        if (!submission && summaryString(available, "submissionId")) {
-            auto reading = repository->submission(*summaryString(available, "submissionId"));
-            submission = co_await std::move(reading);
+        if (!submission && available && available->submissionId()) {
+            auto reading = repository->submission(*available->submissionId());
+            submission = TeamSummarySubmission::fromJson(co_await std::move(reading));
             if (!self) {
                 co_return;
             }
         }
-        std::optional<Json> definition = summaryMember(submission, "definitionSnapshot");
-        if (!definition) {
-            definition = summaryMember(available, "definition");
+        std::optional<Json> written = submission ? submission->definitionSnapshotJson() : std::nullopt;
+        if (!written && available) {
+            written = available->definitionJson();
         }
-        if (!definition) {
-            definition = summaryMember(entry_, "definition");
+        if (!written && entry_) {
+            written = entry_->definitionJson();
         }
-        if (!definition || !definition->is_object()) {
+        if (!written) {
             throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
         }
+        // A definition that is not an object is refused with the same format error.
+        const TeamSummaryDefinition definition = TeamSummaryDefinition::fromJson(*written);
         const QString key = teamSummaryKey(*summaryId, *termId);
         auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
-        const std::optional<Json> draft = co_await std::move(draftRead);
+        const std::optional<TeamSummaryDraft> draft = summaryDraftOf(co_await std::move(draftRead));
         auto pendingRead = repository->pending(key);
-        const std::optional<Json> pending = co_await std::move(pendingRead);
+        const std::optional<TeamSummaryPending> pending = summaryPendingOf(co_await std::move(pendingRead));
         if (!self) {
             co_return;
         }
-        const bool isSubmitted = summarySubmittedStatus(submission);
-        std::optional<Json> conflicting;
-        if (!isSubmitted && !pending && draft) {
-            const bool sameBase = summaryMember(draft, "version").value_or(Json()) == summaryVersion(submission) &&
-                                  summaryMember(draft, "definition").value_or(Json()) == *definition;
-            if (!sameBase) {
-                conflicting = draft;
-            }
+        const bool isSubmitted = submission && submission->submitted();
+        std::optional<TeamSummaryDraft> conflicting;
+        if (!isSubmitted && !pending && draft && !draft->writtenAgainst(summaryVersion(submission), definition)) {
+            conflicting = draft;
         }
         update([&](TeamSummaryState& s) {
             s.submission = submission;
@@ -180,19 +158,19 @@ QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
             s.definition = definition;
             s.pending = pending;
             s.draftKey = key;
-            s.previousDraft = summaryObjectMember(draft, "previousDraft");
+            s.previousDraft = draft ? draft->previousDraft() : std::nullopt;
             s.conflictingDraft = conflicting;
             if (isSubmitted && !pending) {
-                s.answers = summaryMember(submission, "answers").value_or(Json::object());
+                s.answers = submission->answersJson().value_or(Json::object());
                 s.dirty = false;
                 ++s.formGeneration;
             } else if (!keepDraft) {
-                std::optional<Json> answers = summaryObjectMember(summaryObjectMember(pending, "body"), "answers");
-                if (!answers) {
-                    answers = summaryObjectMember(draft, "answers");
+                std::optional<Json> answers = pending ? pending->answers() : std::nullopt;
+                if (!answers && draft) {
+                    answers = draft->answers();
                 }
-                if (!answers) {
-                    answers = summaryObjectMember(submission, "answers");
+                if (!answers && submission) {
+                    answers = summaryObjectOnly(submission->answersJson());
                 }
                 s.answers = answers.value_or(Json::object());
                 s.dirty = draft.has_value();
@@ -222,16 +200,17 @@ QCoro::Task<> TeamSummaryController::load(bool keepDraft) {
 QCoro::Task<> TeamSummaryController::fallBackToDraft() {
     const auto self = guardOf(this);
     const std::shared_ptr<CourseServiceRepository> repository = repository_;
-    std::optional<qint64> summaryId = summaryNumber(state().submission, "summaryId");
-    if (!summaryId) {
-        summaryId = summaryNumber(state().definition, "summaryId");
+    std::optional<qint64> summaryId = state().submission ? state().submission->summaryId() : std::nullopt;
+    if (!summaryId && state().definition) {
+        summaryId = state().definition->summaryId();
     }
-    if (!summaryId) {
-        summaryId = summaryNumber(summaryObjectMember(entry_, "definition"), "summaryId");
+    if (const std::optional<TeamSummaryDefinition> entryDefinition = summaryEntryDefinition(entry_);
+        !summaryId && entryDefinition) {
+        summaryId = entryDefinition->summaryId();
     }
-    std::optional<qint64> termId = summaryNumber(state().submission, "termId");
-    if (!termId) {
-        termId = summaryNumber(entry_, "termId");
+    std::optional<qint64> termId = state().submission ? state().submission->termId() : std::nullopt;
+    if (!termId && entry_) {
+        termId = entry_->termId();
     }
     if (!summaryId || !termId) {
         co_return;
@@ -239,10 +218,10 @@ QCoro::Task<> TeamSummaryController::fallBackToDraft() {
     try {
         const QString key = teamSummaryKey(*summaryId, *termId);
         auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
-        const std::optional<Json> draft = co_await std::move(draftRead);
+        const std::optional<TeamSummaryDraft> draft = summaryDraftOf(co_await std::move(draftRead));
         auto pendingRead = repository->pending(key);
-        const std::optional<Json> pending = co_await std::move(pendingRead);
-        const std::optional<Json> definition = summaryObjectMember(draft, "definition");
+        const std::optional<TeamSummaryPending> pending = summaryPendingOf(co_await std::move(pendingRead));
+        const std::optional<TeamSummaryDefinition> definition = draft ? draft->definition() : std::nullopt;
         if (!self || !definition) {
             co_return;
         }
@@ -251,8 +230,8 @@ QCoro::Task<> TeamSummaryController::fallBackToDraft() {
             s.available.reset();
             s.pending = pending;
             s.draftKey = key;
-            std::optional<Json> answers = summaryObjectMember(summaryObjectMember(pending, "body"), "answers");
-            s.answers = answers ? *answers : summaryObjectMember(draft, "answers").value_or(Json::object());
+            const std::optional<Json> answers = pending ? pending->answers() : std::nullopt;
+            s.answers = answers ? *answers : draft->answers().value_or(Json::object());
             s.dirty = false;
             ++s.formGeneration;
         });
@@ -260,7 +239,7 @@ QCoro::Task<> TeamSummaryController::fallBackToDraft() {
     }
 }
 
-void TeamSummaryController::changed(Json answers) {
+void TeamSummaryController::changed(TavixAnswers answers) {
     update([&](TeamSummaryState& s) {
         s.answers = std::move(answers);
         s.dirty = true;
@@ -278,13 +257,8 @@ QCoro::Task<> TeamSummaryController::persist() {
     if (!s.draftKey || s.conflictingDraft || !s.dirty) {
         co_return;
     }
-    Json draft = Json::object();
-    draft["answers"] = s.answers;
-    draft["definition"] = s.definition.value_or(Json::object());
-    draft["version"] = summaryVersion(s.submission);
-    if (s.previousDraft) {
-        draft["previousDraft"] = *s.previousDraft;
-    }
+    const Json draft =
+        TeamSummaryDraft::written(s.answers, s.definition, summaryVersion(s.submission), s.previousDraft).toJson();
     const std::shared_ptr<AccountDocumentStore> documents = repository_->documents();
     const QString key = *s.draftKey;
     auto writing = drafts_.run([documents, key, draft]() {
@@ -306,7 +280,7 @@ QCoro::Task<> TeamSummaryController::persistShowingFailure() {
     }
 }
 
-QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
+QCoro::Task<> TeamSummaryController::save(bool submit, TavixAnswers answers) {
     if (!state().draftKey || state().busy) {
         co_return;
     }
@@ -331,8 +305,8 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
         if (!self) {
             co_return;
         }
-        const std::optional<qint64> summaryId = summaryNumber(state().definition, "summaryId");
-        const std::optional<qint64> termId = summaryNumber(state().available, "termId");
+        const std::optional<qint64> summaryId = state().definition ? state().definition->summaryId() : std::nullopt;
+        const std::optional<qint64> termId = state().available ? state().available->termId() : std::nullopt;
         if (!summaryId || !termId) {
             throw FormatException(QStringLiteral("服务总结数据不完整"));
         }
@@ -341,7 +315,7 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
         body["action"] = submit ? "SUBMIT" : "SAVE_DRAFT";
         body["answers"] = answers;
         auto sending = repository->sendSummary(*summaryId, *termId, std::move(body));
-        Json answer = co_await std::move(sending);
+        const TeamSummarySubmission answer = TeamSummarySubmission::fromJson(co_await std::move(sending));
         if (draft) {
             auto removing = repository->dropDraft(courseServiceJournal::summaryDrafts, key, *draft);
             co_await std::move(removing);
@@ -350,7 +324,7 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
             co_return;
         }
         update([&](TeamSummaryState& s) {
-            s.submission = std::move(answer);
+            s.submission = answer;
             s.dirty = false;
             s.pending.reset();
         });
@@ -368,10 +342,10 @@ QCoro::Task<> TeamSummaryController::save(bool submit, Json answers) {
     }
     if (failure) {
         showError(failure);
-        std::optional<Json> pending;
+        std::optional<TeamSummaryPending> pending;
         try {
             auto reading = repository->pending(key);
-            pending = co_await std::move(reading);
+            pending = summaryPendingOf(co_await std::move(reading));
         } catch (...) {
             pending.reset();
         }
@@ -402,7 +376,7 @@ QCoro::Task<> TeamSummaryController::recover() {
         auto draftRead = repository->draft(courseServiceJournal::summaryDrafts, key);
         const std::optional<Json> draft = co_await std::move(draftRead);
         auto replaying = repository->recover(key);
-        Json answer = co_await std::move(replaying);
+        const TeamSummarySubmission answer = TeamSummarySubmission::fromJson(co_await std::move(replaying));
         if (draft) {
             auto removing = repository->dropDraft(courseServiceJournal::summaryDrafts, key, *draft);
             co_await std::move(removing);
@@ -411,7 +385,7 @@ QCoro::Task<> TeamSummaryController::recover() {
             co_return;
         }
         update([&](TeamSummaryState& s) {
-            s.submission = std::move(answer);
+            s.submission = answer;
             s.pending.reset();
             s.dirty = false;
         });
@@ -442,7 +416,8 @@ QCoro::Task<> TeamSummaryController::reconcile() {
     const auto self = guardOf(this);
     const std::shared_ptr<CourseServiceRepository> repository = repository_;
     const QString key = *state().draftKey;
-    const std::optional<QString> submissionId = summaryString(state().submission, "submissionId");
+    const std::optional<QString> submissionId =
+        state().submission ? state().submission->submissionId() : std::nullopt;
     update([](TeamSummaryState& s) { s.busy = true; });
     std::exception_ptr failure;
     try {

@@ -5,9 +5,11 @@
 // refused one, and the rule that a draft written against another version of
 // the submission or of the form is kept aside instead of being sent.
 #include "core/di/state_notifier.h"
-#include "core/json/json.h"
 #include "core/storage/serial_writes.h"
 #include "core/utils/one_shot_timers.h"
+#include "features/course_services/domain/team_summary_draft.h"
+#include "features/course_services/domain/team_summary_entities.h"
+#include "features/tavix/domain/entities/tavix_form_schema.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -22,13 +24,13 @@ namespace verdane {
 class CourseServiceRepository;
 
 struct TeamSummaryState {
-    std::optional<Json> submission;
-    std::optional<Json> available;
-    std::optional<Json> definition;
-    std::optional<Json> pending;
-    std::optional<Json> previousDraft;
-    std::optional<Json> conflictingDraft;
-    Json answers = Json::object();
+    std::optional<TeamSummarySubmission> submission;
+    std::optional<TeamSummaryAvailable> available;
+    std::optional<TeamSummaryDefinition> definition;
+    std::optional<TeamSummaryPending> pending;
+    std::optional<TeamSummaryDraft> previousDraft;
+    std::optional<TeamSummaryDraft> conflictingDraft;
+    TavixAnswers answers = TavixAnswers::object();
     std::optional<QString> draftKey;
     std::exception_ptr error;
     bool loading = true;
@@ -44,7 +46,7 @@ public:
     static constexpr std::chrono::milliseconds draftDelay{300};
 
     // `entry`: the available entry the page was opened with; `submissionId`: the user's submission.
-    TeamSummaryController(std::shared_ptr<CourseServiceRepository> repository, std::optional<Json> entry,
+    TeamSummaryController(std::shared_ptr<CourseServiceRepository> repository, std::optional<TeamSummaryAvailable> entry,
                           std::optional<QString> submissionId, std::shared_ptr<OneShotTimers> timers,
                           std::function<void()> refreshSummaries);
     ~TeamSummaryController() override;
@@ -56,10 +58,10 @@ public:
     bool canReconcile() const;
 
     QCoro::Task<> load(bool keepDraft = false);
-    void changed(Json answers);
+    void changed(TavixAnswers answers);
     QCoro::Task<> persist();
     // `answers`: what the form validated (incomplete allowed for a draft).
-    QCoro::Task<> save(bool submit, Json answers);
+    QCoro::Task<> save(bool submit, TavixAnswers answers);
     QCoro::Task<> recover();
     QCoro::Task<> reconcile();
     QCoro::Task<> reviewLatest();
@@ -73,7 +75,7 @@ private:
     QCoro::Task<> persistShowingFailure();
 
     std::shared_ptr<CourseServiceRepository> repository_;
-    std::optional<Json> entry_;
+    std::optional<TeamSummaryAvailable> entry_;
     std::optional<QString> submissionId_;
     std::shared_ptr<OneShotTimers> timers_;
     std::function<void()> refreshSummaries_;

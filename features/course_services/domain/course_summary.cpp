@@ -37,6 +37,20 @@ bool summaryNumberIs(const Json& object, const char* key, qint64 expected) {
 
 CourseSummary CourseSummary::fromJson(const Json& value) { return CourseSummary(objectJson(value)); }
 
+std::vector<CourseSummaryMetric> CourseSummary::metrics() const {
+    std::vector<CourseSummaryMetric> metrics;
+    for (const Json& metric : reportMetrics(json_)) {
+        const Json& label = summaryMember(metric, "label");
+        metrics.push_back({.labelKey = reportMetricKey(metric),
+                           .label = summaryText(metric, "label"),
+                           .labelWritten = label.is_null() ? std::nullopt
+                                           : label.is_string() ? summaryText(metric, "label")
+                                                               : std::optional(json::dump(label)),
+                           .value = reportMetricValue(metric)});
+    }
+    return metrics;
+}
+
 QString CourseSummary::id() const { return summaryText(json_, "summaryId").value_or(QString()); }
 std::optional<QString> CourseSummary::title() const { return summaryText(json_, "title"); }
 QString CourseSummary::content() const { return summaryText(json_, "content").value_or(QString()); }

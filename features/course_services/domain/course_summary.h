@@ -8,8 +8,23 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace verdane {
+
+// One figure of a summary's statistics as the report shows it.
+struct CourseSummaryMetric {
+    // The message key of a known metric's label ("termMetric_" + its key).
+    std::optional<QString> labelKey;
+    // The label the service wrote, when it is a text.
+    std::optional<QString> label;
+    // The label as written: a text as it is, another value as its JSON text; none when missing or null.
+    std::optional<QString> labelWritten;
+    // The figure as text, "—" without one.
+    QString value;
+
+    bool operator==(const CourseSummaryMetric&) const = default;
+};
 
 class CourseSummary {
 public:
@@ -38,6 +53,8 @@ public:
     QString recordCountText() const;
     // Only an explicit false means the summary was written without AI.
     bool aiAssisted() const;
+    // The object items of its statistics' metrics, in their order.
+    std::vector<CourseSummaryMetric> metrics() const;
     // Its course and term are numbers equal to these.
     bool belongsTo(qint64 courseId, qint64 termId) const;
 

@@ -15,16 +15,17 @@ bool filterMatches(const std::optional<qint64>& wanted, const Json& object, cons
 
 }  // namespace
 
-bool TeamSummaryFilter::keepsAvailable(const Json& entry) const {
-    const auto definition = entry.find("definition");
-    if (definition == entry.end() || !definition->is_object()) {
+bool TeamSummaryFilter::keepsAvailable(const TeamSummaryAvailable& entry) const {
+    const std::optional<TeamSummaryDefinition> definition = entry.definition();
+    if (!definition) {
         throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
     }
-    return filterMatches(courseId, *definition, "courseId") && filterMatches(termId, entry, "termId");
+    return filterMatches(courseId, definition->json(), "courseId") && filterMatches(termId, entry.json(), "termId");
 }
 
-bool TeamSummaryFilter::keepsSubmission(const Json& submission) const {
-    return filterMatches(courseId, submission, "courseId") && filterMatches(termId, submission, "termId");
+bool TeamSummaryFilter::keepsSubmission(const TeamSummarySubmission& submission) const {
+    const Json& object = submission.json();
+    return filterMatches(courseId, object, "courseId") && filterMatches(termId, object, "termId");
 }
 
 }  // namespace verdane

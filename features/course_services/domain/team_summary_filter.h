@@ -1,7 +1,7 @@
 #pragma once
 // Which team summaries and submissions a list shows when it is opened for
 // one course and term.
-#include "core/json/json.h"
+#include "features/course_services/domain/team_summary_entities.h"
 
 #include <optional>
 
@@ -13,8 +13,8 @@ struct TeamSummaryFilter {
 
     // An entry of the available list; one whose definition is not an object
     // fails with DataFormatException "缺少对象数据".
-    bool keepsAvailable(const Json& entry) const;
-    bool keepsSubmission(const Json& submission) const;
+    bool keepsAvailable(const TeamSummaryAvailable& entry) const;
+    bool keepsSubmission(const TeamSummarySubmission& submission) const;
 };
 
 }  // namespace verdane

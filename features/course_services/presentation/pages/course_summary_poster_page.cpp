@@ -15,7 +15,6 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/course_services/application/course_summary_providers.h"
 #include "features/course_services/domain/course_summary_document.h"
-#include "features/course_services/domain/course_summary_rules.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/course_services/presentation/widgets/course_summary_document.h"
 #include "features/settings/application/settings_hooks.h"
@@ -68,18 +67,14 @@ QImage posterDecoded(const QByteArray& bytes) {
 }
 
 QString posterStatisticsMarkdown(const QWidget* context, const CourseSummary& summary) {
-    const std::vector<Json> metrics = reportMetrics(summary.json());
+    const std::vector<CourseSummaryMetric> metrics = summary.metrics();
     if (metrics.empty()) {
         return {};
     }
     QStringList lines;
-    for (const Json& metric : metrics) {
-        const std::optional<QString> key = reportMetricKey(metric);
-        QString label = key ? v149TextOf(context, *key) : QString();
-        if (!key && metric.contains("label") && metric["label"].is_string()) {
-            label = json::toQt(metric["label"].get<std::string>());
-        }
-        lines << QStringLiteral("- ") + label + QStringLiteral(": ") + reportMetricValue(metric);
+    for (const CourseSummaryMetric& metric : metrics) {
+        const QString label = metric.labelKey ? v149TextOf(context, *metric.labelKey) : metric.label.value_or(QString());
+        lines << QStringLiteral("- ") + label + QStringLiteral(": ") + metric.value;
     }
     return QStringLiteral("## ") + v149TextOf(context, QStringLiteral("termReportStatistics")) + QStringLiteral("\n\n") +
            lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +

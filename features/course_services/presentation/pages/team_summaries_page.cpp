@@ -15,6 +15,7 @@
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/domain/course_service_entities.h"
 #include "features/course_services/domain/course_service_page.h"
 #include "features/course_services/domain/team_summary_filter.h"
 #include "features/course_services/presentation/pages/team_summary_page.h"
@@ -30,23 +31,18 @@ namespace {
 
 constexpr char32_t kTeamVolunteerGlyph = 0xEA70;
 
-QCoro::Task<AppListPage<Json>> teamSummaryHistoryPage(std::shared_ptr<CourseServiceRepository> repository,
-                                                      TeamSummaryFilter filter, int number) {
+QCoro::Task<AppListPage<TeamSummarySubmission>> teamSummaryHistoryPage(
+    std::shared_ptr<CourseServiceRepository> repository, TeamSummaryFilter filter, int number) {
     auto reading = repository->submissions(number);
     const Json read = co_await std::move(reading);
     CourseServicePageItems page = courseServicePageItems(read);
-    QList<Json> kept;
-    for (const Json& item : page.items) {
+    QList<TeamSummarySubmission> kept;
+    for (const TeamSummarySubmission& item : courseServiceEntities<TeamSummarySubmission>(page.items)) {
         if (filter.keepsSubmission(item)) {
             kept.append(item);
         }
     }
-    co_return AppListPage<Json>{.items = std::move(kept), .isLast = page.last};
-}
-
-QString teamSummariesText(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+    co_return AppListPage<TeamSummarySubmission>{.items = std::move(kept), .isLast = page.last};
 }
 
 }  // namespace
@@ -80,15 +76,15 @@ QCoro::Task<> TeamSummariesPage::refresh() {
 void TeamSummariesPage::setListParams(bool first) {
     const std::shared_ptr<CourseServiceRepository> repository = container_.read(courseServiceRepositoryProvider);
     const TeamSummaryFilter filter{courseId_, termId_};
-    AppPagedList<Json>::Params params;
+    AppPagedList<TeamSummarySubmission>::Params params;
     params.query = Json{{"user", json::toStd(*container_.read(currentUserIdProvider))},
                         {"courseId", courseId_ ? Json(*courseId_) : Json()},
                         {"termId", termId_ ? Json(*termId_) : Json()}};
     params.cacheNamespace = QStringLiteral("service-summary-submissions");
     params.revision = container_.read(courseServiceRefreshProvider)->state();
     params.loadPage = [repository, filter](int page) { return teamSummaryHistoryPage(repository, filter, page); };
-    params.itemKey = [](const Json& item) { return teamSummariesText(item, "submissionId"); };
-    params.itemBuilder = [this](QWidget*, const Json& item) { return historyItem(item); };
+    params.itemKey = [](const TeamSummarySubmission& item) { return item.submissionId().value_or(QString()); };
+    params.itemBuilder = [this](QWidget*, const TeamSummarySubmission& item) { return historyItem(item); };
     params.emptyView = [this] {
         return courseServiceCard(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("empty")),
                                                     QStringLiteral("team-summaries-empty")));
@@ -113,7 +109,7 @@ void TeamSummariesPage::setListParams(bool first) {
         });
         row->setContent(header);
         params.headers = {row};
-        list_ = new AppPagedList<Json>(std::move(params));
+        list_ = new AppPagedList<TeamSummarySubmission>(std::move(params));
         list_->setObjectName(QStringLiteral("team-summaries-history"));
     } else {
         list_->setParams(std::move(params));
@@ -126,13 +122,13 @@ void TeamSummariesPage::renderAvailable() {
         delete item->widget();
         delete item;
     }
-    const AsyncValue<std::vector<Json>> value = container_.read(teamSummariesProvider)->state();
+    const AsyncValue<std::vector<TeamSummaryAvailable>> value = container_.read(teamSummariesProvider)->state();
     const TeamSummaryFilter filter{courseId_, termId_};
     whenCached(
         value,
-        [&](const std::vector<Json>& entries) {
+        [&](const std::vector<TeamSummaryAvailable>& entries) {
             try {
-                for (const Json& entry : entries) {
+                for (const TeamSummaryAvailable& entry : entries) {
                     if (filter.keepsAvailable(entry)) {
                         box->addWidget(availableCard(entry));
                     }
@@ -149,27 +145,28 @@ void TeamSummariesPage::renderAvailable() {
         [&] { box->addWidget(new QuietReadPlaceholder); });
 }
 
-QWidget* TeamSummariesPage::availableCard(const Json& entry) {
-    const Json& definition = entry["definition"];
+QWidget* TeamSummariesPage::availableCard(const TeamSummaryAvailable& entry) {
+    // Only entries the filter kept, whose definition is an object, reach here.
+    const TeamSummaryDefinition definition = *entry.definition();
     const auto theme = AppTheme::of(this);
     auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("team-summary-card-%1-%2")
-                            .arg(definition.value("summaryId", 0))
-                            .arg(entry.value("termId", 0)));
+                            .arg(definition.summaryId().value_or(0))
+                            .arg(entry.termId().value_or(0)));
     auto* row = new QHBoxLayout(card);
     auto* icon = new QLabel;
     icon->setPixmap(verdaneGlyphIcon(kTeamVolunteerGlyph, theme->scheme.primary, 24).pixmap(24, 24));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* name = courseServiceLabel(teamSummariesText(definition, "name"));
+    auto* name = courseServiceLabel(definition.name());
     setAppTextStyle(name, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
     texts->addWidget(name);
-    texts->addWidget(courseServiceLabel(teamSummariesText(entry, "termName")));
+    texts->addWidget(courseServiceLabel(entry.termName()));
     QString note;
-    if (entry.value("canSubmit", Json()) == Json(true)) {
+    if (entry.canSubmit()) {
         note = courseServiceTextOf(this, QStringLiteral("summaryDraftNote"));
-    } else if (!teamSummariesText(entry, "unavailableReason").isEmpty()) {
-        note = courseServiceReason(AppLocalizations::of(this), teamSummariesText(entry, "unavailableReason"));
+    } else if (!entry.unavailableReason().isEmpty()) {
+        note = courseServiceReason(AppLocalizations::of(this), entry.unavailableReason());
     }
     if (!note.isEmpty()) {
         auto* line = courseServiceLabel(note);
@@ -178,27 +175,23 @@ QWidget* TeamSummariesPage::availableCard(const Json& entry) {
     }
     row->addLayout(texts, 1);
     ProviderContainer* container = &container_;
-    const std::optional<QString> submissionId =
-        entry.contains("submissionId") && entry["submissionId"].is_string()
-            ? std::optional<QString>(json::toQt(entry["submissionId"].get<std::string>()))
-            : std::nullopt;
+    const std::optional<QString> submissionId = entry.submissionId();
     connect(card, &CourseServiceTapArea::clicked, this, [this, container, entry, submissionId] {
         pushAppPage(this, new TeamSummaryPage(*container, entry, submissionId)).then([] {});
     });
     return courseServiceCard(card);
 }
 
-QWidget* TeamSummariesPage::historyItem(const Json& item) {
-    const QString submissionId = teamSummariesText(item, "submissionId");
+QWidget* TeamSummariesPage::historyItem(const TeamSummarySubmission& item) {
+    const QString submissionId = item.submissionId().value_or(QString());
     auto* card = new CourseServiceTapArea;
     card->setObjectName(QStringLiteral("team-summary-history-") + submissionId);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
-    const Json snapshot = item.value("definitionSnapshot", Json::object());
-    auto* name = courseServiceLabel(snapshot.is_object() ? teamSummariesText(snapshot, "name") : QString());
+    auto* name = courseServiceLabel(item.definitionName());
     setAppTextStyle(name, AppTextStyle::titleSmall, AppTextStyleChange{.weight = 700});
     texts->addWidget(name);
-    texts->addWidget(courseServiceLabel(courseServiceTextOf(this, teamSummariesText(item, "status"))));
+    texts->addWidget(courseServiceLabel(courseServiceTextOf(this, item.status())));
     row->addLayout(texts, 1);
     row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
     ProviderContainer* container = &container_;

@@ -25,16 +25,17 @@
 namespace verdane {
 namespace {
 
-QString teamSummaryText(const std::optional<Json>& object, const char* key) {
-    if (!object || !object->is_object()) {
-        return {};
-    }
-    const auto found = object->find(key);
-    return found != object->end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
+TavixFormSchema teamSummarySchema(const std::optional<TeamSummaryDefinition>& definition) {
+    return TavixFormSchema::fromJson(definition ? definition->formSchema() : Json());
 }
 
-TavixFormSchema teamSummarySchema(const std::optional<Json>& definition) {
-    return TavixFormSchema::fromJson(definition && definition->contains("formSchema") ? (*definition)["formSchema"] : Json());
+// Typing changes only the answers: between two states that differ in nothing
+// else the page keeps its views (and the form its focus) and only the buttons follow.
+bool teamSummarySameShape(const TeamSummaryState& a, const TeamSummaryState& b) {
+    return a.loading == b.loading && static_cast<bool>(a.error) == static_cast<bool>(b.error) && a.busy == b.busy &&
+           a.submission == b.submission && a.available == b.available && a.definition == b.definition &&
+           a.pending == b.pending && a.previousDraft == b.previousDraft && a.conflictingDraft == b.conflictingDraft &&
+           a.formGeneration == b.formGeneration;
 }
 
 QPushButton* teamSummaryButton(const QString& text, const QString& name, bool filled = false) {
@@ -46,7 +47,7 @@ QPushButton* teamSummaryButton(const QString& text, const QString& name, bool fi
 
 }  // namespace
 
-TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<Json> entry,
+TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<TeamSummaryAvailable> entry,
                                  std::optional<QString> submissionId, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("team-summary-page"));
@@ -112,24 +113,12 @@ void TeamSummaryPage::save(bool submit) {
 void TeamSummaryPage::sync() {
     const TeamSummaryState& s = controller_->state();
     error_->show(s.error);
-    // Typing changes only the answers: the page keeps its views (and the
-    // form its focus) and only the buttons follow.
-    const Json shape{{"loading", s.loading},
-                     {"error", static_cast<bool>(s.error)},
-                     {"busy", s.busy},
-                     {"submission", s.submission.value_or(Json())},
-                     {"available", s.available.value_or(Json())},
-                     {"definition", s.definition.value_or(Json())},
-                     {"pending", s.pending.value_or(Json())},
-                     {"previous", s.previousDraft.value_or(Json())},
-                     {"conflict", s.conflictingDraft.value_or(Json())},
-                     {"form", s.formGeneration}};
-    if (shape == shownShape_ && save_ && submit_) {
+    if (shown_ && teamSummarySameShape(s, *shown_) && save_ && submit_) {
         save_->setEnabled(controller_->editable());
         submit_->setEnabled(controller_->editable() && controller_->valid());
         return;
     }
-    shownShape_ = shape;
+    shown_ = s;
     rebuildBody();
 }
 
@@ -153,9 +142,9 @@ void TeamSummaryPage::rebuildBody() {
         return;
     }
     const AppLocalizations texts = AppLocalizations::of(this);
-    auto* name = courseServiceLabel(teamSummaryText(s.definition, "name").isEmpty()
-                                        ? courseServiceTextOf(this, QStringLiteral("team"))
-                                        : teamSummaryText(s.definition, "name"),
+    const QString definitionName = s.definition ? s.definition->name() : QString();
+    auto* name = courseServiceLabel(definitionName.isEmpty() ? courseServiceTextOf(this, QStringLiteral("team"))
+                                                             : definitionName,
                                     QStringLiteral("team-summary-name"));
     setAppTextStyle(name, AppTextStyle::titleLarge, AppTextStyleChange{.weight = 700});
     body_->addWidget(name);
@@ -164,7 +153,7 @@ void TeamSummaryPage::rebuildBody() {
         connect(retry, &QPushButton::clicked, this, [this] { controller_->load().then([] {}); });
         body_->addWidget(retry, 0, Qt::AlignLeft);
     }
-    body_->addWidget(courseServiceLabel(teamSummaryText(s.definition, "description")));
+    body_->addWidget(courseServiceLabel(s.definition ? s.definition->description() : QString()));
     if (s.conflictingDraft) {
         body_->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("conflict")), QStringLiteral("team-summary-conflict")));
         auto* review = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("reviewLatest")), QStringLiteral("team-summary-review-latest"));
@@ -172,7 +161,7 @@ void TeamSummaryPage::rebuildBody() {
         connect(review, &QPushButton::clicked, this, [this] { controller_->reviewLatest().then([] {}); });
         body_->addWidget(review, 0, Qt::AlignLeft);
     }
-    const std::optional<Json>& kept = s.conflictingDraft ? s.conflictingDraft : s.previousDraft;
+    const std::optional<TeamSummaryDraft>& kept = s.conflictingDraft ? s.conflictingDraft : s.previousDraft;
     if (kept) {
         auto* toggle = new QToolButton;
         toggle->setObjectName(QStringLiteral("team-summary-previous-draft"));
@@ -180,9 +169,7 @@ void TeamSummaryPage::rebuildBody() {
         toggle->setCheckable(true);
         toggle->setArrowType(Qt::RightArrow);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const std::optional<Json> keptDefinition =
-            kept->contains("definition") ? std::optional<Json>((*kept)["definition"]) : std::nullopt;
-        auto* list = new TavixAnswerList(teamSummarySchema(keptDefinition), kept->value("answers", Json::object()));
+        auto* list = new TavixAnswerList(teamSummarySchema(kept->definition()), kept->answersOrEmpty());
         list->setVisible(false);
         connect(toggle, &QToolButton::toggled, list, [toggle, list](bool open) {
             list->setVisible(open);
@@ -192,7 +179,7 @@ void TeamSummaryPage::rebuildBody() {
         body_->addWidget(list);
     }
     if (s.submission) {
-        body_->addWidget(courseServiceLabel(courseServiceTextOf(this, teamSummaryText(s.submission, "status")),
+        body_->addWidget(courseServiceLabel(courseServiceTextOf(this, s.submission->status()),
                                             QStringLiteral("team-summary-status")));
     }
     if (s.pending) {
@@ -212,7 +199,7 @@ void TeamSummaryPage::rebuildBody() {
         body_->addWidget(courseServiceCard(card, QStringLiteral("team-summary-pending")));
     }
     const bool submitted = controller_->submitted();
-    const QString reason = teamSummaryText(s.available, "unavailableReason");
+    const QString reason = s.available ? s.available->unavailableReason() : QString();
     if (!submitted && !reason.isEmpty()) {
         body_->addWidget(courseServiceLabel(courseServiceReason(texts, reason), QStringLiteral("team-summary-reason")));
     }
@@ -234,16 +221,16 @@ void TeamSummaryPage::rebuildBody() {
         form_ = nullptr;
         body_->addWidget(new TavixAnswerList(teamSummarySchema(s.definition), s.answers));
     }
-    if (s.submission && s.submission->contains("feedback") && (*s.submission)["feedback"].is_string()) {
+    if (s.submission && s.submission->feedback()) {
         auto* card = new QWidget;
         auto* column = new QVBoxLayout(card);
         column->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("points")) + QStringLiteral(": ") +
-                                             courseServiceNumberText(s.submission->value("servicePoints", Json()))));
-        column->addWidget(new AppMarkdownBody({.content = teamSummaryText(s.submission, "feedback"), .selectable = true}));
+                                             courseServiceNumberText(s.submission->servicePoints())));
+        column->addWidget(new AppMarkdownBody({.content = *s.submission->feedback(), .selectable = true}));
         body_->addWidget(courseServiceCard(card, QStringLiteral("team-summary-feedback")));
     }
     if (submitted) {
-        const bool reviewed = teamSummaryText(s.submission, "status") == QLatin1String("REVIEWED");
+        const bool reviewed = s.submission->status() == QLatin1String("REVIEWED");
         auto* notice = new QWidget;
         notice->setObjectName(QStringLiteral("team-summary-submitted"));
         auto* column = new QVBoxLayout(notice);

@@ -2,7 +2,6 @@
 // The editor and viewer of one team summary for one term, opened with the
 // available entry, a submission id, or both.
 #include "core/di/provider.h"
-#include "core/json/json.h"
 #include "features/course_services/application/team_summary_controller.h"
 
 #include <QCoroTask>
@@ -22,8 +21,8 @@ class TavixDynamicForm;
 class TeamSummaryPage : public QWidget {
     Q_OBJECT
 public:
-    TeamSummaryPage(ProviderContainer& container, std::optional<Json> entry, std::optional<QString> submissionId,
-                    QWidget* parent = nullptr);
+    TeamSummaryPage(ProviderContainer& container, std::optional<TeamSummaryAvailable> entry,
+                    std::optional<QString> submissionId, QWidget* parent = nullptr);
     ~TeamSummaryPage() override;
 
     TeamSummaryController* controller() const { return controller_.get(); }
@@ -43,7 +42,8 @@ private:
     QVBoxLayout* body_ = nullptr;
     TavixDynamicForm* form_ = nullptr;
     int shownGeneration_ = -1;
-    Json shownShape_;
+    // The state the body was last built from.
+    std::optional<TeamSummaryState> shown_;
     QPushButton* save_ = nullptr;
     QPushButton* submit_ = nullptr;
 };

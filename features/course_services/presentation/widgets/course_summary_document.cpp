@@ -229,7 +229,7 @@ CourseSummaryDocument::CourseSummaryDocument(ProviderContainer& container, Cours
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const std::vector<Json> metrics = reportMetrics(summary_.json());
+    const std::vector<CourseSummaryMetric> metrics = summary_.metrics();
     if (!metrics.empty()) {
         auto* heading = courseServiceLabel(v149TextOf(this, QStringLiteral("termReportStatistics")));
         setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
@@ -240,19 +240,15 @@ CourseSummaryDocument::CourseSummaryDocument(ProviderContainer& container, Cours
         metrics_->setContentsMargins(0, 0, 0, 0);
         metrics_->setSpacing(12);
         const QColor primary = AppTheme::of(this)->scheme.primary;
-        for (const Json& metric : metrics) {
+        for (const CourseSummaryMetric& metric : metrics) {
             auto* cell = new QWidget;
             auto* cellColumn = new QVBoxLayout(cell);
-            auto* value = courseServiceLabel(reportMetricValue(metric));
+            auto* value = courseServiceLabel(metric.value);
             setAppTextStyle(value, AppTextStyle::headlineSmall, AppTextStyleChange{.weight = 600});
             value->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
             cellColumn->addWidget(value);
-            const std::optional<QString> key = reportMetricKey(metric);
-            QString label = key ? v149TextOf(this, *key) : QString();
-            if (!key && metric.contains("label") && !metric["label"].is_null()) {
-                label = metric["label"].is_string() ? json::toQt(metric["label"].get<std::string>()) : json::dump(metric["label"]);
-            }
-            cellColumn->addWidget(courseServiceLabel(label));
+            cellColumn->addWidget(courseServiceLabel(metric.labelKey ? v149TextOf(this, *metric.labelKey)
+                                                                     : metric.labelWritten.value_or(QString())));
             cellColumn->addStretch(1);
             metricCells_.append(new PracticeCardSurface(cell, {}));
         }

@@ -29,11 +29,6 @@ constexpr char32_t kTermSummaryGlyph = 0xF071;   // summarize
 constexpr char32_t kTermChevronGlyph = 0xE5CC;   // chevron_right
 constexpr char32_t kTermHistoryGlyph = 0xE8B3;   // history
 
-QString termSectionText(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
 QLabel* termGlyph(char32_t glyph, const QColor& color, int size) {
     auto* label = new QLabel;
     label->setPixmap(verdaneGlyphIcon(glyph, color, size).pixmap(size, size));
@@ -83,13 +78,13 @@ void TermTeamSummariesSection::render() {
         delete item;
     }
     const TeamSummaryFilter filter{courseId_, termId_};
-    const AsyncValue<std::vector<Json>> available = container_.read(teamSummariesProvider)->state();
-    const AsyncValue<std::vector<Json>> history = container_.read(teamSummaryHistoryProvider)->state();
-    std::vector<Json> entries;
+    const AsyncValue<std::vector<TeamSummaryAvailable>> available = container_.read(teamSummariesProvider)->state();
+    const AsyncValue<std::vector<TeamSummarySubmission>> history = container_.read(teamSummaryHistoryProvider)->state();
+    std::vector<TeamSummaryAvailable> entries;
     std::exception_ptr failure = available.hasError() ? available.error() : history.error();
     try {
-        if (const std::vector<Json>* known = available.valueOrNull()) {
-            for (const Json& entry : *known) {
+        if (const std::vector<TeamSummaryAvailable>* known = available.valueOrNull()) {
+            for (const TeamSummaryAvailable& entry : *known) {
                 if (filter.keepsAvailable(entry)) {
                     entries.push_back(entry);
                 }
@@ -100,8 +95,9 @@ void TermTeamSummariesSection::render() {
         failure = std::current_exception();
     }
     bool submitted = false;
-    if (const std::vector<Json>* known = history.valueOrNull()) {
-        submitted = std::any_of(known->begin(), known->end(), [&](const Json& item) { return filter.keepsSubmission(item); });
+    if (const std::vector<TeamSummarySubmission>* known = history.valueOrNull()) {
+        submitted = std::any_of(known->begin(), known->end(),
+                                [&](const TeamSummarySubmission& item) { return filter.keepsSubmission(item); });
     }
     if (entries.empty() && !submitted) {
         if (failure) {
@@ -116,7 +112,7 @@ void TermTeamSummariesSection::render() {
     auto* heading = courseServiceLabel(courseServiceTextOf(this, QStringLiteral("team")));
     setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
     column_->addWidget(heading);
-    for (const Json& entry : entries) {
+    for (const TeamSummaryAvailable& entry : entries) {
         column_->addWidget(entryCard(entry));
     }
     auto* all = new QPushButton(verdaneGlyphIcon(kTermHistoryGlyph, AppTheme::of(this)->scheme.primary, 18),
@@ -129,19 +125,18 @@ void TermTeamSummariesSection::render() {
     column_->addWidget(all, 0, Qt::AlignLeading);
 }
 
-QWidget* TermTeamSummariesSection::entryCard(const Json& entry) {
-    const Json& definition = entry["definition"];
-    auto* title = courseServiceLabel(termSectionText(definition, "name"));
-    const QString description = termSectionText(definition, "description").trimmed();
+QWidget* TermTeamSummariesSection::entryCard(const TeamSummaryAvailable& entry) {
+    // Only entries the filter kept, whose definition is an object, reach here.
+    const TeamSummaryDefinition definition = *entry.definition();
+    auto* title = courseServiceLabel(definition.name());
+    const QString description = definition.description().trimmed();
     QLabel* subtitle = nullptr;
     if (!description.isEmpty()) {
         subtitle = courseServiceLabel(description, QStringLiteral("course-term-team-summary-description"));
     }
     CourseServiceTapArea* row = termCardRow(this, 0, title, subtitle);
-    row->setObjectName(QStringLiteral("course-term-team-summary-%1").arg(definition.value("summaryId", 0)));
-    const std::optional<QString> submissionId = entry.contains("submissionId") && entry["submissionId"].is_string()
-                                                    ? std::optional<QString>(termSectionText(entry, "submissionId"))
-                                                    : std::nullopt;
+    row->setObjectName(QStringLiteral("course-term-team-summary-%1").arg(definition.summaryId().value_or(0)));
+    const std::optional<QString> submissionId = entry.submissionId();
     connect(row, &CourseServiceTapArea::clicked, this, [this, entry, submissionId] {
         pushAppPage(this, new TeamSummaryPage(container_, entry, submissionId)).then([] {});
     });

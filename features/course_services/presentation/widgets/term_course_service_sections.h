@@ -3,7 +3,7 @@
 // with the way to their submissions, and the entry to the practice summaries
 // of an ended term. Each watches its own reads and shows their state.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/course_services/domain/team_summary_entities.h"
 
 #include <QWidget>
 
@@ -19,7 +19,7 @@ public:
 
 private:
     void render();
-    QWidget* entryCard(const Json& entry);
+    QWidget* entryCard(const TeamSummaryAvailable& entry);
 
     ProviderContainer& container_;
     qint64 courseId_;

@@ -22,7 +22,8 @@ protected:
         entry = await(repository->available())[0];
     }
     std::unique_ptr<TeamSummaryController> open(std::optional<QString> submissionId = std::nullopt) {
-        auto controller = std::make_unique<TeamSummaryController>(repository, entry, std::move(submissionId), timers,
+        auto controller = std::make_unique<TeamSummaryController>(repository, TeamSummaryAvailable::fromJson(entry),
+                                                                  std::move(submissionId), timers,
                                                                   [this] { ++refreshes; });
         await(controller->load());
         return controller;
@@ -55,7 +56,7 @@ TEST_F(TeamSummaryControllerTest, DraftThenSaveThenSubmit) {
     EXPECT_EQ(sends().last().json()["expectedVersion"], 0) << "a first save has no submission";
     EXPECT_EQ(sends().last().json()["action"], "SAVE_DRAFT");
     EXPECT_EQ(draft(), std::nullopt);
-    EXPECT_EQ((*editor->state().submission)["status"], "DRAFT");
+    EXPECT_EQ(editor->state().submission->json()["status"], "DRAFT");
     EXPECT_EQ(refreshes, 1);
 
     await(editor->save(true, Json{{"work", "Set up the room"}, {"hours", 3}}));

@@ -88,6 +88,34 @@ TEST(CourseServiceEntities, ReadFullAndMinimalItemsAndRefuseMalformedOnes) {
     }
 }
 
+TEST(CourseServiceEntities, SummaryMetricsReadTheirLabelsAndFigures) {
+    const auto shown = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("none")); };
+    struct Case {
+        const char* name;
+        Json statistics;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"known and written labels",
+         Json{{"metrics", Json::array({Json{{"key", "checkinDays"}, {"value", 12}, {"label", "天"}},
+                                       Json{{"key", "own"}, {"label", "自定"}, {"value", "3 次"}}})}},
+         {"termMetric_checkinDays|天|天|12", "none|自定|自定|3 次"}},
+        {"labels of another type", Json{{"metrics", Json::array({Json{{"label", 5}}, Json{{"label", nullptr}, {"value", 2.5}}})}},
+         {"none|none|5|—", "none|none|none|2.5"}},
+        {"items that are not objects are left out", Json{{"metrics", Json::array({3, "x", Json::object()})}},
+         {"none|none|none|—"}},
+        {"no list", Json{{"metrics", "none"}}, {}},
+    };
+    for (const Case& c : cases) {
+        QStringList read;
+        for (const CourseSummaryMetric& metric : CourseSummary::fromJson(Json{{"statistics", c.statistics}}).metrics()) {
+            read << QStringList{shown(metric.labelKey), shown(metric.label), shown(metric.labelWritten), metric.value}.join(u'|');
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+    EXPECT_TRUE(CourseSummary::fromJson(Json::object()).metrics().empty());
+}
+
 TEST(CourseServiceEntities, APageOfItemsKeepsItsOrderAndWhatTheClientDoesNotRead) {
     const QList<Json> items{Json{{"caseId", "b"}, {"note", 1}}, Json{{"caseId", "a"}}};
     const QList<AiFeedbackCase> cases = courseServiceEntities<AiFeedbackCase>(items);

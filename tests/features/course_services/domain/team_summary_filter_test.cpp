@@ -9,8 +9,9 @@ namespace verdane::test {
 namespace {
 
 TEST(TeamSummaryFilterTest, CourseAndTerm) {
-    const Json entry{{"definition", {{"summaryId", 7}, {"courseId", 12}}}, {"termId", 31}};
-    const Json submission{{"courseId", 12}, {"termId", 30}};
+    const TeamSummaryAvailable entry =
+        TeamSummaryAvailable::fromJson(Json{{"definition", {{"summaryId", 7}, {"courseId", 12}}}, {"termId", 31}});
+    const TeamSummarySubmission submission = TeamSummarySubmission::fromJson(Json{{"courseId", 12}, {"termId", 30}});
     struct Case {
         TeamSummaryFilter filter;
         bool entryKept;
@@ -27,7 +28,7 @@ TEST(TeamSummaryFilterTest, CourseAndTerm) {
         EXPECT_EQ(c.filter.keepsAvailable(entry), c.entryKept);
         EXPECT_EQ(c.filter.keepsSubmission(submission), c.submissionKept);
     }
-    EXPECT_THROW(TeamSummaryFilter{}.keepsAvailable(Json{{"definition", "7"}, {"termId", 31}}), DataFormatException);
+    EXPECT_THROW(TeamSummaryFilter{}.keepsAvailable(TeamSummaryAvailable::fromJson(Json{{"definition", "7"}, {"termId", 31}})), DataFormatException);
 }
 
 }  // namespace

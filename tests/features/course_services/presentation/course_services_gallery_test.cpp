@@ -65,7 +65,7 @@ TEST_F(CourseServicesGallery, ServicePointsAndTeamSummaries) {
            [](QWidget* page) { return has(page, "team-summary-card-7-31") && has(page, "team-summary-history-ts-reviewed"); });
     const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
     render(QStringLiteral("team-summary-editor"), {860, 1100},
-           [&] { return new TeamSummaryPage(container(), entries[0], std::nullopt); },
+           [&] { return new TeamSummaryPage(container(), TeamSummaryAvailable::fromJson(entries[0]), std::nullopt); },
            [](QWidget* page) { return has(page, "team-summary-form"); });
     render(QStringLiteral("team-summary-reviewed"), {860, 1100},
            [&] { return new TeamSummaryPage(container(), std::nullopt, QStringLiteral("ts-reviewed")); },

@@ -4,13 +4,17 @@
 
 #include "features/course_services/presentation/pages/team_summaries_page.h"
 
+#include "core/widgets/diagnostics/diagnostic_error_message.h"
+#include "core/widgets/diagnostics/operation_error_panel.h"
 #include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/presentation/widgets/term_course_service_sections.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -31,7 +35,7 @@ TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
     const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
     ThemedWindow window(AppThemePreset::classicLight, {860, 1000});
     publishApp(&window.widget);
-    auto* page = new TeamSummaryPage(container(), entries[0], std::nullopt, &window.widget);
+    auto* page = new TeamSummaryPage(container(), TeamSummaryAvailable::fromJson(entries[0]), std::nullopt, &window.widget);
     page->resize(860, 1000);
     page->show();
     ASSERT_TRUE(spinUntil([&] { return page->form() != nullptr; }));
@@ -56,7 +60,7 @@ TEST_F(TeamSummaryPageTest, ALowWindowScrollsToTheLastControlInsteadOfSqueezing)
     const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
     ThemedWindow window(AppThemePreset::classicLight, {1280, 420});
     publishApp(&window.widget);
-    auto* page = new TeamSummaryPage(container(), entries[0], std::nullopt, &window.widget);
+    auto* page = new TeamSummaryPage(container(), TeamSummaryAvailable::fromJson(entries[0]), std::nullopt, &window.widget);
     page->resize(1280, 420);
     page->show();
     ASSERT_TRUE(spinUntil([&] { return page->form() != nullptr; }));
@@ -111,6 +115,40 @@ TEST_F(TeamSummaryPageTest, SigningOutUnderAnOpenListShowsAnErrorInstead) {
     signOut();
     EXPECT_TRUE(spinUntil([&] { return page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")) == nullptr; }))
         << "the signed-out account's summaries are gone from the page";
+}
+
+// An available entry whose definition is not an object is the service's format
+// error where the list is drawn: the page and the term section show it instead
+// of an empty list, and the other entries are not shown beside it.
+TEST_F(TeamSummaryPageTest, AnEntryWithoutItsDefinitionShowsTheFormatError) {
+    const std::vector<Json> entries = await(container().read(courseServiceRepositoryProvider)->available());
+    Json answer = Json::array();
+    for (const Json& entry : entries) {
+        answer.push_back(entry);
+    }
+    Json broken = entries[0];
+    broken["definition"] = "7";
+    answer.push_back(broken);
+    service().script({.path = QStringLiteral("/api/team-summaries"), .envelope = Envelope{.data = answer}});
+    container().invalidate(teamSummariesProvider);
+    ThemedWindow window(AppThemePreset::classicLight, {860, 900});
+    publishApp(&window.widget);
+    auto* page = new TeamSummariesPage(container(), std::nullopt, std::nullopt, &window.widget);
+    page->show();
+    auto* available = page->findChild<QWidget*>(QStringLiteral("team-summaries-available"));
+    ASSERT_TRUE(available);
+    ASSERT_TRUE(spinUntil([&] { return available->findChild<DiagnosticErrorMessage*>() != nullptr; }));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")), nullptr);
+
+    auto* section = new TermTeamSummariesSection(container(), 12, 31, &window.widget);
+    section->show();
+    ASSERT_TRUE(spinUntil([&] {
+        return !container().read(teamSummaryHistoryProvider)->state().isLoading() &&
+               !container().read(teamSummariesProvider)->state().isLoading();
+    }));
+    runPendingEvents();
+    EXPECT_NE(section->findChild<OperationErrorPanel*>(), nullptr);
+    EXPECT_TRUE(section->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty());
 }
 
 }  // namespace
