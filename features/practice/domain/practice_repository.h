@@ -8,6 +8,7 @@
 // Failures of the service reach the caller as UserApiException.
 #include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
 
 #include <QCoroTask>
@@ -55,9 +56,9 @@ public:
                                                                   bool refresh = true) = 0;
     virtual QCoro::Task<> calendarHistory(qint64 from, qint64 to) = 0;
     virtual QCoro::Task<Json> missedCalendarPage(int page) = 0;
-    virtual QCoro::Task<std::vector<Json>> configurations(bool refresh = true) = 0;
-    virtual QCoro::Task<Json> configurationVersion(QString configurationId,
-                                                   std::optional<QString> versionId = std::nullopt) = 0;
+    virtual QCoro::Task<std::vector<PracticeConfiguration>> configurations(bool refresh = true) = 0;
+    virtual QCoro::Task<PracticeConfigurationVersion> configurationVersion(
+        QString configurationId, std::optional<QString> versionId = std::nullopt) = 0;
     virtual QCoro::Task<Json> learning(std::optional<QString> itemVersionId,
                                        std::optional<qint64> seedId = std::nullopt) = 0;
     // The practice history's documents, all read in one transaction.
@@ -92,8 +93,9 @@ public:
     virtual QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) = 0;
     // POST "/practice/configurations/import-json" with the configuration object,
     // or ".../import-url" with {url}, under `idempotencyKey`; the answer's data object.
-    virtual QCoro::Task<Json> importConfigurationJson(Json configuration, QString idempotencyKey) = 0;
-    virtual QCoro::Task<Json> importConfigurationUrl(QString url, QString idempotencyKey) = 0;
+    virtual QCoro::Task<PracticeConfigurationAnswer> importConfigurationJson(Json configuration,
+                                                                            QString idempotencyKey) = 0;
+    virtual QCoro::Task<PracticeConfigurationAnswer> importConfigurationUrl(QString url, QString idempotencyKey) = 0;
     // DELETE, or PUT ".../archive?archived=", with "If-Match" the configuration's version.
     virtual QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) = 0;
     virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
