@@ -126,7 +126,7 @@ QCoro::Task<PracticePlan> updatePracticeContinuation(ProviderContainer& containe
 }
 
 QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, PracticePlan plan, QString name,
-                                                  std::vector<Json> slots) {
+                                                  std::vector<PracticePlanSlot> slots) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
     auto writing = repository->updateTimes(std::move(plan), std::move(name), std::move(slots));

@@ -6,6 +6,7 @@
 #include "core/localization/app_localizations.h"
 #include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_plan_slot.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -40,7 +41,7 @@ QCoro::Task<PracticePlan> readPracticePlan(ProviderContainer& container, QString
 QCoro::Task<PracticePlan> updatePracticeContinuation(ProviderContainer& container, PracticePlan plan, bool value);
 // Sends the new name and times; the remote plans and execution status are read again.
 QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, PracticePlan plan, QString name,
-                                                  std::vector<Json> slots);
+                                                  std::vector<PracticePlanSlot> slots);
 
 // ---- item configurations
 QCoro::Task<PracticeConfigurationVersion> readPracticeConfigurationVersion(ProviderContainer& container,

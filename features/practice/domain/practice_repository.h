@@ -10,6 +10,7 @@
 #include "features/practice/domain/practice_calendar.h"
 #include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_plan_slot.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -106,7 +107,8 @@ public:
     virtual QCoro::Task<> ensureCanStart() = 0;
     virtual QCoro::Task<PracticePlan> activate(PracticePlan plan) = 0;
     virtual QCoro::Task<PracticePlan> cancel(PracticePlan plan) = 0;
-    virtual QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name, std::vector<Json> slots) = 0;
+    virtual QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name,
+                                                  std::vector<PracticePlanSlot> slots) = 0;
     virtual QCoro::Task<PracticePlan> updateContinuation(PracticePlan plan, bool autoContinue) = 0;
 
     // ---- entry writes of the detail page (If-Match = the entry's version; the answers are not read)

@@ -86,7 +86,8 @@ public:
     QCoro::Task<> ensureCanStart() override;
     QCoro::Task<PracticePlan> activate(PracticePlan plan) override;
     QCoro::Task<PracticePlan> cancel(PracticePlan plan) override;
-    QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name, std::vector<Json> slots) override;
+    QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name,
+                                          std::vector<PracticePlanSlot> slots) override;
     QCoro::Task<PracticePlan> updateContinuation(PracticePlan plan, bool autoContinue) override;
 
     QCoro::Task<> voidEntry(QString entryId, qint64 version, QString reason) override;

@@ -155,9 +155,9 @@ TEST(SeedCycleRulesTest, StatusSentenceAndStepStates) {
 TEST(PracticePlanEditorRulesTest, SlotsTimesAndTheSaveChecks) {
     const qint64 day = at("2026-03-05T16:00:00.000Z");  // 6 March 00:00 at UTC+8
     const PracticePlan legacy = plan({{"scheduledAt", {day + 8 * kHour}}, {"seedId", 4}, {"status", "ACTIVE"}});
-    const std::vector<Json> slots = practicePlanEditorSlots(PracticeType::standard, legacy);
+    const std::vector<PracticePlanSlot> slots = practicePlanEditorSlots(PracticeType::standard, legacy);
     ASSERT_EQ(slots.size(), 1u);
-    EXPECT_EQ(slots[0], (Json{{"scheduledAt", day + 8 * kHour}, {"seedId", 4}}));
+    EXPECT_EQ(slots[0].toJson(), (Json{{"scheduledAt", day + 8 * kHour}, {"seedId", 4}}));
     EXPECT_EQ(practicePlanFormatTime(day + 8 * kHour + 5 * kMinute, std::nullopt), "08:05");
     EXPECT_EQ(practicePlanFormatTime(day + 8 * kHour, QStringLiteral("ONCE")), "2026-03-06 08:00");
     EXPECT_EQ(practicePlanChangedTime(day + 8 * kHour, 21, 30), day + 21 * kHour + 30 * kMinute);
@@ -191,9 +191,9 @@ TEST(PracticePlanEditorRulesTest, SlotsTimesAndTheSaveChecks) {
          QStringLiteral("步长必须为正整数")},
     };
     for (const Case& c : cases) {
-        std::vector<Json> working;
+        std::vector<PracticePlanSlot> working;
         for (const qint64 t : c.times) {
-            working.push_back(Json{{"scheduledAt", t}});
+            working.push_back(PracticePlanSlot::fromJson({{"scheduledAt", t}}));
         }
         Json json{{"status", "DRAFT"}};
         json.update(c.plan);
