@@ -7,7 +7,6 @@
 #include "core/utils/one_shot_timers.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/calendar_editor_rules.h"
-#include "features/practice/domain/practice_json_fields.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -17,13 +16,8 @@ namespace {
 
 QString freshCalendarRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString configurationText(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
-qint64 configurationVersionNumber(const Json& configuration) {
-    return practice_json::optionalInteger(configuration, "version").value_or(0);
+qint64 configurationVersionNumber(const PracticeConfiguration& configuration) {
+    return configuration.version().value_or(0);
 }
 
 // The value a source shows: its data, or the value it kept through a failure.
@@ -165,14 +159,14 @@ QCoro::Task<> PracticeCalendarPageController::addPlan(std::optional<QString> ver
 }
 
 QCoro::Task<std::vector<CalendarContentItem>> PracticeCalendarPageController::versionItems(
-    QString versionId, std::optional<Json> imported) {
-    Json version;
+    QString versionId, std::optional<PracticeConfigurationVersion> imported) {
+    std::optional<PracticeConfigurationVersion> version;
     if (imported) {
         version = *imported;
     } else {
-        std::optional<Json> configuration;
-        for (const Json& each : state().configurations) {
-            if (configurationText(each, "currentVersionId") == versionId) {
+        std::optional<PracticeConfiguration> configuration;
+        for (const PracticeConfiguration& each : state().configurations) {
+            if (each.text("currentVersionId").value_or(QString()) == versionId) {
                 configuration = each;
                 break;
             }
@@ -181,12 +175,13 @@ QCoro::Task<std::vector<CalendarContentItem>> PracticeCalendarPageController::ve
             throw StateError(QStringLiteral("No configuration has the version ") + versionId);
         }
         const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-        auto reading = repository->configurationVersion(configurationText(*configuration, "configurationId"), versionId);
+        auto reading = repository->configurationVersion(configuration->text("configurationId").value_or(QString()),
+                                                        versionId);
         version = co_await std::move(reading);
     }
     std::vector<CalendarContentItem> items;
-    for (const Json& item : practice_json::objectsUnder(version, "items")) {
-        items.push_back({configurationText(item, "itemVersionId"), configurationText(item, "name")});
+    for (const PracticeConfigurationItem& item : version->items()) {
+        items.push_back({item.text("itemVersionId").value_or(QString()), item.text("name").value_or(QString())});
     }
     co_return items;
 }
@@ -197,23 +192,24 @@ QCoro::Task<std::optional<QByteArray>> PracticeCalendarPageController::pickConfi
     co_return co_await std::move(picking);
 }
 
-QCoro::Task<Json> PracticeCalendarPageController::importFile(Json configuration) {
+QCoro::Task<PracticeConfigurationVersion> PracticeCalendarPageController::importFile(Json configuration) {
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
     auto importing = imported(repository->importConfigurationJson(std::move(configuration), freshCalendarRequestId()));
     co_return co_await std::move(importing);
 }
 
-QCoro::Task<Json> PracticeCalendarPageController::importUrl(QString url) {
+QCoro::Task<PracticeConfigurationVersion> PracticeCalendarPageController::importUrl(QString url) {
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
     auto importing = imported(repository->importConfigurationUrl(url, freshCalendarRequestId()));
     co_return co_await std::move(importing);
 }
 
-QCoro::Task<Json> PracticeCalendarPageController::imported(QCoro::Task<Json> importing) {
+QCoro::Task<PracticeConfigurationVersion> PracticeCalendarPageController::imported(
+    QCoro::Task<PracticeConfigurationAnswer> importing) {
     const auto self = guardOf(this);
     try {
-        const Json answer = co_await std::move(importing);
-        co_return objectJson(answer.contains("version") ? answer["version"] : Json());
+        const PracticeConfigurationAnswer answer = co_await std::move(importing);
+        co_return answer.version();
     } catch (...) {
         // A configuration whose answer was lost may have arrived: it shows before the user retries.
         if (self) {
@@ -223,9 +219,9 @@ QCoro::Task<Json> PracticeCalendarPageController::imported(QCoro::Task<Json> imp
     }
 }
 
-QCoro::Task<> PracticeCalendarPageController::removeContent(Json configuration) {
+QCoro::Task<> PracticeCalendarPageController::removeContent(PracticeConfiguration configuration) {
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    const QString id = configurationText(configuration, "configurationId");
+    const QString id = configuration.text("configurationId").value_or(QString());
     const qint64 version = configurationVersionNumber(configuration);
     bool inUse = false;
     try {
@@ -245,18 +241,19 @@ QCoro::Task<> PracticeCalendarPageController::removeContent(Json configuration) 
     co_await std::move(reading);
 }
 
-QCoro::Task<> PracticeCalendarPageController::restoreContent(Json configuration) {
+QCoro::Task<> PracticeCalendarPageController::restoreContent(PracticeConfiguration configuration) {
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    auto restoring = repository->archiveConfiguration(configurationText(configuration, "configurationId"),
+    auto restoring = repository->archiveConfiguration(configuration.text("configurationId").value_or(QString()),
                                                       configurationVersionNumber(configuration), false);
     co_await std::move(restoring);
     auto reading = repository->configurations();
     co_await std::move(reading);
 }
 
-QCoro::Task<Json> PracticeCalendarPageController::currentVersion(Json configuration) {
+QCoro::Task<PracticeConfigurationVersion> PracticeCalendarPageController::currentVersion(
+    PracticeConfiguration configuration) {
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    auto reading = repository->configurationVersion(configurationText(configuration, "configurationId"));
+    auto reading = repository->configurationVersion(configuration.text("configurationId").value_or(QString()));
     co_return co_await std::move(reading);
 }
 

@@ -9,6 +9,7 @@
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_entry.h"
 
 #include <QCoroTask>
@@ -34,7 +35,7 @@ struct PracticeCalendarPageState {
     std::optional<PracticeCalendar> calendar;
     // The calendar read failed (a calendar may still be shown from before).
     std::exception_ptr calendarError;
-    std::vector<Json> configurations;
+    std::vector<PracticeConfiguration> configurations;
     std::vector<PracticeEntry> entries;
     bool busy = false;
     // The failure of the last action, until the next one starts.
@@ -68,16 +69,17 @@ public:
     QCoro::Task<> addPlan(std::optional<QString> versionId, QString name, QStringList itemIds);
     // The items of a configuration version: `imported`, else the version of the
     // configuration whose current version is `versionId`.
-    QCoro::Task<std::vector<CalendarContentItem>> versionItems(QString versionId, std::optional<Json> imported);
+    QCoro::Task<std::vector<CalendarContentItem>> versionItems(QString versionId,
+                                                               std::optional<PracticeConfigurationVersion> imported);
     // The text of the JSON file the user picks as its UTF-8 bytes, or none when cancelled.
     QCoro::Task<std::optional<QByteArray>> pickConfiguration();
     // Imports and answers the import's version object (with its name, version id and items).
-    QCoro::Task<Json> importFile(Json configuration);
-    QCoro::Task<Json> importUrl(QString url);
+    QCoro::Task<PracticeConfigurationVersion> importFile(Json configuration);
+    QCoro::Task<PracticeConfigurationVersion> importUrl(QString url);
     // Deletes the configuration, or archives it when a plan uses it; then re-reads the configurations.
-    QCoro::Task<> removeContent(Json configuration);
-    QCoro::Task<> restoreContent(Json configuration);
-    QCoro::Task<Json> currentVersion(Json configuration);
+    QCoro::Task<> removeContent(PracticeConfiguration configuration);
+    QCoro::Task<> restoreContent(PracticeConfiguration configuration);
+    QCoro::Task<PracticeConfigurationVersion> currentVersion(PracticeConfiguration configuration);
 
     // The periodic re-read, while the page is shown.
     void startTimer();
@@ -96,7 +98,7 @@ public:
 
 private:
     // The import's version object; a failure re-reads the configurations too.
-    QCoro::Task<Json> imported(QCoro::Task<Json> importing);
+    QCoro::Task<PracticeConfigurationVersion> imported(QCoro::Task<PracticeConfigurationAnswer> importing);
     void follow();
     void read();
     void tick();

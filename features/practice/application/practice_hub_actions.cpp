@@ -31,8 +31,8 @@ std::optional<UserApiException> hubUserApiFailure(const std::exception_ptr& fail
     }
 }
 
-qint64 hubConfigurationVersion(const Json& configuration) {
-    return practice_json::optionalInteger(configuration, "version").value_or(0);
+qint64 hubConfigurationVersion(const PracticeConfiguration& configuration) {
+    return configuration.version().value_or(0);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ QCoro::Task<PracticePlan> updatePracticeContinuation(ProviderContainer& containe
 }
 
 QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, PracticePlan plan, QString name,
-                                                  std::vector<Json> slots) {
+                                                  std::vector<PracticePlanSlot> slots) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
     auto writing = repository->updateTimes(std::move(plan), std::move(name), std::move(slots));
@@ -137,28 +137,29 @@ QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, 
     co_return updated;
 }
 
-QCoro::Task<Json> readPracticeConfigurationVersion(ProviderContainer& container, QString configurationId) {
+QCoro::Task<PracticeConfigurationVersion> readPracticeConfigurationVersion(ProviderContainer& container,
+                                                                          QString configurationId) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     auto reading = repository->configurationVersion(std::move(configurationId));
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<> archivePracticeConfiguration(ProviderContainer& container, Json configuration) {
+QCoro::Task<> archivePracticeConfiguration(ProviderContainer& container, PracticeConfiguration configuration) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
-    auto writing = repository->archiveConfiguration(practice_json::requiredText(configuration, "configurationId"),
+    auto writing = repository->archiveConfiguration(configuration.requiredId(),
                                                     hubConfigurationVersion(configuration),
-                                                    !practiceConfigurationArchived(configuration));
+                                                    !configuration.archived());
     co_await std::move(writing);
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);
     }
 }
 
-QCoro::Task<> deletePracticeConfiguration(ProviderContainer& container, Json configuration) {
+QCoro::Task<> deletePracticeConfiguration(ProviderContainer& container, PracticeConfiguration configuration) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
-    auto writing = repository->deleteConfiguration(practice_json::requiredText(configuration, "configurationId"),
+    auto writing = repository->deleteConfiguration(configuration.requiredId(),
                                                    hubConfigurationVersion(configuration));
     co_await std::move(writing);
     if (alive) {
@@ -182,12 +183,12 @@ QCoro::Task<std::optional<qint64>> currentPracticeConfigurationVersion(ProviderC
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
     auto reading = repository->configurations(true);
-    const std::vector<Json> configurations = co_await std::move(reading);
+    const std::vector<PracticeConfiguration> configurations = co_await std::move(reading);
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);
     }
-    for (const Json& configuration : configurations) {
-        if (practice_json::textForm(configuration, "configurationId") == configurationId) {
+    for (const PracticeConfiguration& configuration : configurations) {
+        if (practice_json::textForm(configuration.toJson(), "configurationId") == configurationId) {
             co_return hubConfigurationVersion(configuration);
         }
     }
@@ -200,7 +201,8 @@ bool practiceCreationRefusedForContent(const std::exception_ptr& failure) {
     return status && (*status == 400 || *status == 415 || *status == 422);
 }
 
-QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QString requestId, Json document) {
+QCoro::Task<PracticeConfigurationAnswer> createPracticeConfiguration(ProviderContainer& container, QString requestId,
+                                                                     Json document) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
     std::exception_ptr failure;
@@ -228,7 +230,7 @@ QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QStr
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);
     }
-    co_return objectJson(data);
+    co_return PracticeConfigurationAnswer::fromJson(objectJson(data));
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // invalidates the providers that show what it changed.
 #include "core/json/json.h"
 #include "core/localization/app_localizations.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_plan_slot.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -39,12 +41,13 @@ QCoro::Task<PracticePlan> readPracticePlan(ProviderContainer& container, QString
 QCoro::Task<PracticePlan> updatePracticeContinuation(ProviderContainer& container, PracticePlan plan, bool value);
 // Sends the new name and times; the remote plans and execution status are read again.
 QCoro::Task<PracticePlan> updatePracticePlanTimes(ProviderContainer& container, PracticePlan plan, QString name,
-                                                  std::vector<Json> slots);
+                                                  std::vector<PracticePlanSlot> slots);
 
 // ---- item configurations
-QCoro::Task<Json> readPracticeConfigurationVersion(ProviderContainer& container, QString configurationId);
-QCoro::Task<> archivePracticeConfiguration(ProviderContainer& container, Json configuration);
-QCoro::Task<> deletePracticeConfiguration(ProviderContainer& container, Json configuration);
+QCoro::Task<PracticeConfigurationVersion> readPracticeConfigurationVersion(ProviderContainer& container,
+                                                                          QString configurationId);
+QCoro::Task<> archivePracticeConfiguration(ProviderContainer& container, PracticeConfiguration configuration);
+QCoro::Task<> deletePracticeConfiguration(ProviderContainer& container, PracticeConfiguration configuration);
 // PUT of a new version under the configuration's version. After a version
 // conflict the configurations are read again and the current version is
 // answered in the failure's place (the failure is rethrown with it).
@@ -55,7 +58,8 @@ QCoro::Task<std::optional<qint64>> currentPracticeConfigurationVersion(ProviderC
                                                                        QString configurationId);
 // The journalled creation under `requestId`; the created configuration.
 // A refusal of its content (400, 415, 422) drops the record and is rethrown.
-QCoro::Task<Json> createPracticeConfiguration(ProviderContainer& container, QString requestId, Json document);
+QCoro::Task<PracticeConfigurationAnswer> createPracticeConfiguration(ProviderContainer& container, QString requestId,
+                                                                     Json document);
 // Whether a creation failure dropped its record (the editor may send anew).
 bool practiceCreationRefusedForContent(const std::exception_ptr& failure);
 // Checks `text` for `source` and sends the import under a fresh request id.

@@ -156,11 +156,10 @@ std::shared_ptr<PracticeAsyncSource<T>> practiceTwin(Ref& ref, const std::shared
     return practiceSource<T>(ref, [remote, localFirst](Repository repository) { return localFirst(repository, remote); });
 }
 
-QCoro::Task<std::vector<Json>> practiceConfigurationsRead(Repository repository,
-                                                          std::weak_ptr<PracticeJsonListSource> source,
-                                                          bool hadValue) {
+QCoro::Task<std::vector<PracticeConfiguration>> practiceConfigurationsRead(
+    Repository repository, std::weak_ptr<PracticeConfigurationsSource> source, bool hadValue) {
     auto reading = repository->configurations(false);
-    std::vector<Json> stored = co_await std::move(reading);
+    std::vector<PracticeConfiguration> stored = co_await std::move(reading);
     if (!hadValue) {
         if (const auto shown = source.lock()) {
             shown->publish(stored);
@@ -307,26 +306,26 @@ const Provider<PracticeJsonListSource> practiceEntriesProvider{
             ref, [remote](Repository repository) { return localFirstEntries(repository, remote); });
     }};
 
-const Provider<PracticeJsonListSource> practiceConfigurationsProvider{
-    "practiceConfigurationsProvider", [](Ref& ref) -> std::shared_ptr<PracticeJsonListSource> {
+const Provider<PracticeConfigurationsSource> practiceConfigurationsProvider{
+    "practiceConfigurationsProvider", [](Ref& ref) -> std::shared_ptr<PracticeConfigurationsSource> {
         Repository repository;
         try {
             repository = watchPracticeRepository(ref);
         } catch (...) {
-            return std::make_shared<PracticeJsonListSource>(
-                [failure = std::current_exception()] { return practiceFailedRead<std::vector<Json>>(failure); });
+            return std::make_shared<PracticeConfigurationsSource>(
+                [failure = std::current_exception()] { return practiceFailedRead<std::vector<PracticeConfiguration>>(failure); });
         }
         const std::shared_ptr<PracticeSourceMemory> memory = ref.watch(practiceSourceMemoryProvider);
         const QString name = QStringLiteral("configurations");
-        std::optional<std::vector<Json>> previous = memory->take<std::vector<Json>>(name);
+        std::optional<std::vector<PracticeConfiguration>> previous = memory->take<std::vector<PracticeConfiguration>>(name);
         const bool hadValue = previous.has_value();
-        auto source = std::make_shared<PracticeJsonListSource>(std::move(previous));
-        ref.onDispose([memory, weak = std::weak_ptr<PracticeJsonListSource>(source), name] {
+        auto source = std::make_shared<PracticeConfigurationsSource>(std::move(previous));
+        ref.onDispose([memory, weak = std::weak_ptr<PracticeConfigurationsSource>(source), name] {
             if (const auto kept = weak.lock(); kept && kept->state().hasValue()) {
                 memory->keep(name, kept->state().value());
             }
         });
-        source->start([repository, weak = std::weak_ptr<PracticeJsonListSource>(source), hadValue] {
+        source->start([repository, weak = std::weak_ptr<PracticeConfigurationsSource>(source), hadValue] {
             return practiceConfigurationsRead(repository, weak, hadValue);
         });
         return source;

@@ -26,6 +26,7 @@ using PracticeExecutionSource = PracticeAsyncSource<PracticeExecutionStatus>;
 using PracticeRefreshedSource = PracticeAsyncSource<PracticeRefreshed>;
 using PracticeJsonListSource = PracticeAsyncSource<std::vector<Json>>;
 using PracticeJsonSource = PracticeAsyncSource<Json>;
+using PracticeConfigurationsSource = PracticeAsyncSource<std::vector<PracticeConfiguration>>;
 using PracticeOccurrencesSource = PracticeAsyncSource<std::vector<PracticeOccurrence>>;
 
 // The current time in epoch ms; tests give one they move by hand.
@@ -48,7 +49,7 @@ extern const Provider<PracticeRefreshedSource> practiceRemoteEntriesProvider;
 // Downloaded and queued entries, newest first; follows the offline queue too.
 extern const Provider<PracticeJsonListSource> practiceEntriesProvider;
 // The stored list at once, then the service's.
-extern const Provider<PracticeJsonListSource> practiceConfigurationsProvider;
+extern const Provider<PracticeConfigurationsSource> practiceConfigurationsProvider;
 // One page of missed calendar occurrences, read after the remote calendar.
 extern const ProviderFamily<PracticeJsonSource, int> practiceCalendarMissedProvider;
 

@@ -89,7 +89,7 @@ PracticeConfigurationImport checkPracticeConfigurationFileImport(const AppLocali
     return documentImport(texts, true, std::move(utf8));
 }
 
-void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to) {
+void movePracticeConfigurationItem(std::vector<PracticeConfigurationItem>& items, int from, int to) {
     if (from < 0 || from >= int(items.size())) {
         return;
     }
@@ -97,18 +97,20 @@ void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to) {
         --to;
     }
     to = std::clamp(to, 0, int(items.size()) - 1);
-    Json moved = std::move(items[from]);
+    PracticeConfigurationItem moved = std::move(items[from]);
     items.erase(items.begin() + from);
     items.insert(items.begin() + to, std::move(moved));
 }
 
 Json buildPracticeConfigurationDocument(const QString& name, const QString& description,
-                                        const std::vector<Json>& items, const std::optional<Json>& loaded) {
+                                        const std::vector<PracticeConfigurationItem>& items,
+                                        const std::optional<PracticeConfigurationVersion>& loaded) {
     Json document{{"schemaVersion", 1},
                   {"name", name.trimmed().toStdString()},
                   {"description", description.trimmed().toStdString()}};
     Json list = Json::array();
-    for (const Json& item : items) {
+    for (const PracticeConfigurationItem& typed : items) {
+        const Json& item = typed.toJson();
         Json copy = Json::object();
         for (const char* key : {"key", "name", "summary", "markdown"}) {
             copy[key] = item.contains(key) ? item[key] : Json();
@@ -116,8 +118,8 @@ Json buildPracticeConfigurationDocument(const QString& name, const QString& desc
         list.push_back(std::move(copy));
     }
     document["items"] = std::move(list);
-    if (loaded && loaded->contains("defaultPlan") && !(*loaded)["defaultPlan"].is_null()) {
-        document["defaultPlan"] = (*loaded)["defaultPlan"];
+    if (loaded && loaded->toJson().contains("defaultPlan") && !loaded->toJson()["defaultPlan"].is_null()) {
+        document["defaultPlan"] = loaded->toJson()["defaultPlan"];
     }
     return document;
 }
@@ -126,18 +128,19 @@ bool practiceConfigurationFits(const Json& document) {
     return qint64(document.dump().size()) <= practiceConfigurationMaxBytes;
 }
 
-std::optional<Json> practiceConfigurationItemFromEditor(const std::optional<Json>& item, const QString& fallbackKey,
-                                                        const QString& name, const QString& summary,
-                                                        const QString& markdown) {
+std::optional<PracticeConfigurationItem> practiceConfigurationItemFromEditor(
+    const std::optional<PracticeConfigurationItem>& edited, const QString& fallbackKey, const QString& name,
+    const QString& summary, const QString& markdown) {
+    const std::optional<Json> item = edited ? std::optional<Json>(edited->toJson()) : std::nullopt;
     if (name.trimmed().isEmpty() || markdown.trimmed().isEmpty()) {
         return std::nullopt;
     }
     Json key = item && item->contains("key") && !(*item)["key"].is_null() ? (*item)["key"]
                                                                            : Json(fallbackKey.toStdString());
-    return Json{{"key", std::move(key)},
-                {"name", name.trimmed().toStdString()},
-                {"summary", summary.trimmed().toStdString()},
-                {"markdown", markdown.toStdString()}};
+    return PracticeConfigurationItem::fromJson(Json{{"key", std::move(key)},
+                                                    {"name", name.trimmed().toStdString()},
+                                                    {"summary", summary.trimmed().toStdString()},
+                                                    {"markdown", markdown.toStdString()}});
 }
 
 }  // namespace verdane

@@ -5,6 +5,7 @@
 // the list and the item the item editor gives back.
 #include "core/json/json.h"
 #include "core/localization/app_localizations.h"
+#include "features/practice/domain/practice_configuration.h"
 
 #include <QString>
 
@@ -32,18 +33,19 @@ PracticeConfigurationImport checkPracticeConfigurationImport(const AppLocalizati
 PracticeConfigurationImport checkPracticeConfigurationFileImport(const AppLocalizations& texts, std::string utf8);
 
 // Moves the item at `from` to the drop position `to` (a gap index before the move).
-void movePracticeConfigurationItem(std::vector<Json>& items, int from, int to);
+void movePracticeConfigurationItem(std::vector<PracticeConfigurationItem>& items, int from, int to);
 
 // {schemaVersion 1, name, description, items, defaultPlan when the loaded document has one}.
 Json buildPracticeConfigurationDocument(const QString& name, const QString& description,
-                                        const std::vector<Json>& items, const std::optional<Json>& loaded);
+                                        const std::vector<PracticeConfigurationItem>& items,
+                                        const std::optional<PracticeConfigurationVersion>& loaded);
 // Whether the document's JSON text fits in 2 MiB of UTF-8.
 bool practiceConfigurationFits(const Json& document);
 
 // {key, name, summary, markdown} of the item editor, or none when the name or
 // the markdown is blank; the key is the item's own, else `fallbackKey`.
-std::optional<Json> practiceConfigurationItemFromEditor(const std::optional<Json>& item, const QString& fallbackKey,
-                                                        const QString& name, const QString& summary,
-                                                        const QString& markdown);
+std::optional<PracticeConfigurationItem> practiceConfigurationItemFromEditor(
+    const std::optional<PracticeConfigurationItem>& item, const QString& fallbackKey, const QString& name,
+    const QString& summary, const QString& markdown);
 
 }  // namespace verdane

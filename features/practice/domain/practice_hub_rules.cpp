@@ -124,17 +124,12 @@ PracticeEntryCardTexts practiceEntryCardTexts(const AppLocalizations& texts, con
     return card;
 }
 
-bool practiceConfigurationArchived(const Json& configuration) {
-    const auto archived = configuration.find("archived");
-    return archived != configuration.end() && archived->is_boolean() && archived->get<bool>();
-}
-
-QString practiceConfigurationSubtitle(const AppLocalizations& texts, const Json& configuration) {
-    const QString archived = practiceConfigurationArchived(configuration)
+QString practiceConfigurationSubtitle(const AppLocalizations& texts, const PracticeConfiguration& configuration) {
+    const QString archived = configuration.archived()
                                  ? hubText(texts, " · 已归档", " · 已歸檔", " · archived")
                                  : QString();
     return featureMessage(texts, QStringLiteral("内容版本 {p0}{p1}"),
-                          {practice_json::textForm(configuration, "currentVersionNo").value_or(QString()), archived});
+                          {practice_json::textForm(configuration.toJson(), "currentVersionNo").value_or(QString()), archived});
 }
 
 QString practicePendingRequestLabel(const AppLocalizations& texts, const Json& record) {

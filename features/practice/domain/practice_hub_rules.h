@@ -3,6 +3,7 @@
 // the rows of a plan's action dialog, the check before a start, the entry
 // cards, the configuration subtitles and the labels of unconfirmed requests.
 #include "core/json/json.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "core/localization/app_localizations.h"
 #include "features/practice/domain/practice_plan.h"
 
@@ -38,9 +39,7 @@ struct PracticeEntryCardTexts {
 PracticeEntryCardTexts practiceEntryCardTexts(const AppLocalizations& texts, const Json& entry);
 
 // "内容版本 {p0}{p1}" with the version number and the archived mark.
-QString practiceConfigurationSubtitle(const AppLocalizations& texts, const Json& configuration);
-// Whether a configuration record counts as archived.
-bool practiceConfigurationArchived(const Json& configuration);
+QString practiceConfigurationSubtitle(const AppLocalizations& texts, const PracticeConfiguration& configuration);
 
 // The option of one unconfirmed request: its body's name, "践行操作" for a
 // body without one, "关系操作" for a request without a body.

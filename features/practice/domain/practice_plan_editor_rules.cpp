@@ -9,7 +9,16 @@ bool practicePlanEditorHasSeeds(PracticeType type, const PracticePlan& plan) {
     return type == PracticeType::standard && !plan.isSeedCycle();
 }
 
-std::vector<Json> practicePlanEditorSlots(PracticeType type, const PracticePlan& plan) {
+PracticePlanSlot practicePlanEditorNewSlot(PracticeType type, const PracticePlan& plan, qint64 scheduledAt) {
+    Json slot{{"scheduledAt", scheduledAt}};
+    if (practicePlanEditorHasSeeds(type, plan)) {
+        const std::optional<qint64> seed = plan.seedId();
+        slot["seedId"] = seed ? Json(*seed) : Json();
+    }
+    return PracticePlanSlot::fromJson(slot);
+}
+
+std::vector<PracticePlanSlot> practicePlanEditorSlots(PracticeType type, const PracticePlan& plan) {
     std::vector<Json> source = plan.slots();
     if (source.empty()) {
         for (const qint64 at : plan.scheduledAt()) {
@@ -17,7 +26,7 @@ std::vector<Json> practicePlanEditorSlots(PracticeType type, const PracticePlan&
         }
     }
     const bool seeds = practicePlanEditorHasSeeds(type, plan);
-    std::vector<Json> slots;
+    std::vector<PracticePlanSlot> slots;
     for (const Json& slot : source) {
         Json working = Json::object();
         if (const auto id = practice_json::optionalText(slot, "slotId")) {
@@ -29,14 +38,18 @@ std::vector<Json> practicePlanEditorSlots(PracticeType type, const PracticePlan&
             const std::optional<qint64> chosen = seed ? seed : plan.seedId();
             working["seedId"] = chosen ? Json(*chosen) : Json();
         }
-        slots.push_back(std::move(working));
+        slots.push_back(PracticePlanSlot::fromJson(working));
     }
     return slots;
 }
 
-bool practicePlanSlotsUnchanged(const PracticePlan& plan, const std::vector<Json>& slots) {
+bool practicePlanSlotsUnchanged(const PracticePlan& plan, const std::vector<PracticePlanSlot>& slots) {
     if (!plan.slots().empty()) {
-        return plan.matchesSlots(slots);
+        std::vector<Json> objects;
+        for (const PracticePlanSlot& slot : slots) {
+            objects.push_back(slot.toJson());
+        }
+        return plan.matchesSlots(objects);
     }
     // Without slots the plan's times are its scheduledAt list, as the editor shows them.
     const std::vector<qint64> scheduled = plan.scheduledAt();
@@ -44,8 +57,7 @@ bool practicePlanSlotsUnchanged(const PracticePlan& plan, const std::vector<Json
         return false;
     }
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (practice_json::present(slots[i], "slotId") ||
-            practice_json::optionalInteger(slots[i], "scheduledAt") != scheduled[i]) {
+        if (practice_json::present(slots[i].toJson(), "slotId") || slots[i].scheduledAt() != scheduled[i]) {
             return false;
         }
     }
@@ -72,8 +84,8 @@ std::optional<QString> practicePlanEditorSave(const PracticePlan& plan, const Pr
     std::optional<QString> message;
     if (!practicePlanSlotsUnchanged(plan, inputs.slots)) {
         std::vector<qint64> times;
-        for (const Json& slot : inputs.slots) {
-            times.push_back(practice_json::optionalInteger(slot, "scheduledAt").value_or(0));
+        for (const PracticePlanSlot& slot : inputs.slots) {
+            times.push_back(slot.scheduledAt().value_or(0));
         }
         message = PracticeScheduleRules::validateTimes(
             times, practice_json::optionalText(plan.json(), "scheduleMode").value_or(QStringLiteral("DAILY")));

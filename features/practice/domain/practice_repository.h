@@ -8,7 +8,9 @@
 // Failures of the service reach the caller as UserApiException.
 #include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_plan_slot.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -55,9 +57,9 @@ public:
                                                                   bool refresh = true) = 0;
     virtual QCoro::Task<> calendarHistory(qint64 from, qint64 to) = 0;
     virtual QCoro::Task<Json> missedCalendarPage(int page) = 0;
-    virtual QCoro::Task<std::vector<Json>> configurations(bool refresh = true) = 0;
-    virtual QCoro::Task<Json> configurationVersion(QString configurationId,
-                                                   std::optional<QString> versionId = std::nullopt) = 0;
+    virtual QCoro::Task<std::vector<PracticeConfiguration>> configurations(bool refresh = true) = 0;
+    virtual QCoro::Task<PracticeConfigurationVersion> configurationVersion(
+        QString configurationId, std::optional<QString> versionId = std::nullopt) = 0;
     virtual QCoro::Task<Json> learning(std::optional<QString> itemVersionId,
                                        std::optional<qint64> seedId = std::nullopt) = 0;
     // The practice history's documents, all read in one transaction.
@@ -92,8 +94,9 @@ public:
     virtual QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) = 0;
     // POST "/practice/configurations/import-json" with the configuration object,
     // or ".../import-url" with {url}, under `idempotencyKey`; the answer's data object.
-    virtual QCoro::Task<Json> importConfigurationJson(Json configuration, QString idempotencyKey) = 0;
-    virtual QCoro::Task<Json> importConfigurationUrl(QString url, QString idempotencyKey) = 0;
+    virtual QCoro::Task<PracticeConfigurationAnswer> importConfigurationJson(Json configuration,
+                                                                            QString idempotencyKey) = 0;
+    virtual QCoro::Task<PracticeConfigurationAnswer> importConfigurationUrl(QString url, QString idempotencyKey) = 0;
     // DELETE, or PUT ".../archive?archived=", with "If-Match" the configuration's version.
     virtual QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) = 0;
     virtual QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) = 0;
@@ -104,7 +107,8 @@ public:
     virtual QCoro::Task<> ensureCanStart() = 0;
     virtual QCoro::Task<PracticePlan> activate(PracticePlan plan) = 0;
     virtual QCoro::Task<PracticePlan> cancel(PracticePlan plan) = 0;
-    virtual QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name, std::vector<Json> slots) = 0;
+    virtual QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name,
+                                                  std::vector<PracticePlanSlot> slots) = 0;
     virtual QCoro::Task<PracticePlan> updateContinuation(PracticePlan plan, bool autoContinue) = 0;
 
     // ---- entry writes of the detail page (If-Match = the entry's version; the answers are not read)

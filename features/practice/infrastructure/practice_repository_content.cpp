@@ -28,16 +28,16 @@ QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::previewCalendar(Json defi
     co_return objectList(co_await std::move(sending));
 }
 
-QCoro::Task<Json> PracticeRepositoryImpl::importConfigurationJson(Json configuration, QString idempotencyKey) {
+QCoro::Task<PracticeConfigurationAnswer> PracticeRepositoryImpl::importConfigurationJson(Json configuration, QString idempotencyKey) {
     auto sending = api_.post(QStringLiteral("/practice/configurations/import-json"), std::move(configuration),
                              HttpHeaders{{QStringLiteral("Idempotency-Key"), idempotencyKey}});
-    co_return objectJson(co_await std::move(sending));
+    co_return PracticeConfigurationAnswer::fromJson(objectJson(co_await std::move(sending)));
 }
 
-QCoro::Task<Json> PracticeRepositoryImpl::importConfigurationUrl(QString url, QString idempotencyKey) {
+QCoro::Task<PracticeConfigurationAnswer> PracticeRepositoryImpl::importConfigurationUrl(QString url, QString idempotencyKey) {
     auto sending = api_.post(QStringLiteral("/practice/configurations/import-url"), Json{{"url", json::toStd(url)}},
                              HttpHeaders{{QStringLiteral("Idempotency-Key"), idempotencyKey}});
-    co_return objectJson(co_await std::move(sending));
+    co_return PracticeConfigurationAnswer::fromJson(objectJson(co_await std::move(sending)));
 }
 
 QCoro::Task<> PracticeRepositoryImpl::deleteConfiguration(QString configurationId, qint64 version) {

@@ -469,7 +469,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::missedCalendarPage(int page) {
 
 // ---- configurations and learning
 
-QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::configurations(bool refresh) {
+QCoro::Task<std::vector<PracticeConfiguration>> PracticeRepositoryImpl::configurations(bool refresh) {
     const auto self = shared_from_this();
     if (refresh) {
         auto reading = getPracticeObjects(api_, QStringLiteral("/practice/configurations"),
@@ -482,11 +482,11 @@ QCoro::Task<std::vector<Json>> PracticeRepositoryImpl::configurations(bool refre
         co_await std::move(caching);
     }
     auto listing = self->documents_->list(collection::configurations);
-    co_return co_await std::move(listing);
+    co_return practiceConfigurations(co_await std::move(listing));
 }
 
-QCoro::Task<Json> PracticeRepositoryImpl::configurationVersion(QString configurationId,
-                                                               std::optional<QString> versionId) {
+QCoro::Task<PracticeConfigurationVersion> PracticeRepositoryImpl::configurationVersion(
+    QString configurationId, std::optional<QString> versionId) {
     const auto self = shared_from_this();
     QString path = QStringLiteral("/practice/configurations/") + apiPathSegment(configurationId);
     if (versionId) {
@@ -497,7 +497,7 @@ QCoro::Task<Json> PracticeRepositoryImpl::configurationVersion(QString configura
     auto saving = self->documents_->put(collection::versions, practice_json::requiredText(data, "configurationVersionId"),
                                         data);
     co_await std::move(saving);
-    co_return data;
+    co_return PracticeConfigurationVersion::fromJson(data);
 }
 
 QCoro::Task<Json> PracticeRepositoryImpl::learning(std::optional<QString> itemVersionId, std::optional<qint64> seedId) {

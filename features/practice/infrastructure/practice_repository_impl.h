@@ -54,8 +54,8 @@ public:
                                                           bool refresh = true) override;
     QCoro::Task<> calendarHistory(qint64 from, qint64 to) override;
     QCoro::Task<Json> missedCalendarPage(int page) override;
-    QCoro::Task<std::vector<Json>> configurations(bool refresh = true) override;
-    QCoro::Task<Json> configurationVersion(QString configurationId,
+    QCoro::Task<std::vector<PracticeConfiguration>> configurations(bool refresh = true) override;
+    QCoro::Task<PracticeConfigurationVersion> configurationVersion(QString configurationId,
                                            std::optional<QString> versionId = std::nullopt) override;
     QCoro::Task<Json> learning(std::optional<QString> itemVersionId,
                                std::optional<qint64> seedId = std::nullopt) override;
@@ -78,15 +78,16 @@ public:
     QCoro::Task<> cancelCalendarPlan(PracticePlan plan, QString requestId) override;
 
     QCoro::Task<std::vector<Json>> previewCalendar(Json definition, qint64 startAt, qint64 endAt) override;
-    QCoro::Task<Json> importConfigurationJson(Json configuration, QString idempotencyKey) override;
-    QCoro::Task<Json> importConfigurationUrl(QString url, QString idempotencyKey) override;
+    QCoro::Task<PracticeConfigurationAnswer> importConfigurationJson(Json configuration, QString idempotencyKey) override;
+    QCoro::Task<PracticeConfigurationAnswer> importConfigurationUrl(QString url, QString idempotencyKey) override;
     QCoro::Task<> deleteConfiguration(QString configurationId, qint64 version) override;
     QCoro::Task<> archiveConfiguration(QString configurationId, qint64 version, bool archived) override;
 
     QCoro::Task<> ensureCanStart() override;
     QCoro::Task<PracticePlan> activate(PracticePlan plan) override;
     QCoro::Task<PracticePlan> cancel(PracticePlan plan) override;
-    QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name, std::vector<Json> slots) override;
+    QCoro::Task<PracticePlan> updateTimes(PracticePlan plan, QString name,
+                                          std::vector<PracticePlanSlot> slots) override;
     QCoro::Task<PracticePlan> updateContinuation(PracticePlan plan, bool autoContinue) override;
 
     QCoro::Task<> voidEntry(QString entryId, qint64 version, QString reason) override;

@@ -306,13 +306,17 @@ QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateContinuation(PracticePla
 }
 
 QCoro::Task<PracticePlan> PracticeRepositoryImpl::updateTimes(PracticePlan plan, QString name,
-                                                              std::vector<Json> slots) {
+                                                              std::vector<PracticePlanSlot> typedSlots) {
     const QString status = plan.status();
     if (status != QLatin1String("DRAFT") && status != QLatin1String("ACTIVE")) {
         throw UserApiException(QStringLiteral("已结束的计划不能继续修改"));
     }
     // A plan whose times come only from scheduledAt may be renamed with its times unchanged.
-    const bool unchanged = practicePlanSlotsUnchanged(plan, slots);
+    const bool unchanged = practicePlanSlotsUnchanged(plan, typedSlots);
+    std::vector<Json> slots;
+    for (const PracticePlanSlot& slot : typedSlots) {
+        slots.push_back(slot.toJson());
+    }
     if (status == QLatin1String("ACTIVE") && !unchanged) {
         QSet<QString> existing;
         for (const Json& slot : plan.slots()) {

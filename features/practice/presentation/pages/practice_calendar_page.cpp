@@ -41,14 +41,8 @@ namespace {
 
 QCoro::Task<> calendarPageNothing() { co_return; }
 
-QString calendarConfigurationText(const Json& configuration, const char* key) {
-    const auto found = configuration.find(key);
-    return found != configuration.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
-bool calendarArchived(const Json& configuration) {
-    const auto found = configuration.find("archived");
-    return found != configuration.end() && found->is_boolean() && found->get<bool>();
+QString calendarConfigurationText(const PracticeConfiguration& configuration, const char* key) {
+    return configuration.text(key).value_or(QString());
 }
 
 QLabel* calendarPageText(const QString& text, AppTextStyle style, const char* key = nullptr) {
@@ -395,14 +389,14 @@ QWidget* PracticeCalendarPage::planSection(const PracticeCalendar& calendar) {
     column->addWidget(calendarPageText(appInlineText(this, "添加计划", "新增計劃", "Add plan"), AppTextStyle::titleMedium));
     column->addWidget(addGrid(calendar));
 
-    std::vector<Json> available, archived;
-    for (const Json& configuration : state.configurations) {
-        (calendarArchived(configuration) ? archived : available).push_back(configuration);
+    std::vector<PracticeConfiguration> available, archived;
+    for (const PracticeConfiguration& configuration : state.configurations) {
+        (configuration.archived() ? archived : available).push_back(configuration);
     }
     if (!available.empty()) {
         column->addWidget(calendarPageText(appInlineText(this, "可用的内容配置", "可用的內容設定", "Available content"),
                                            AppTextStyle::titleMedium));
-        for (const Json& configuration : available) {
+        for (const PracticeConfiguration& configuration : available) {
             const QString id = calendarConfigurationText(configuration, "configurationId");
             auto* trailing = new QWidget;
             auto* buttons = new QHBoxLayout(trailing);
@@ -457,7 +451,7 @@ QWidget* PracticeCalendarPage::planSection(const PracticeCalendar& calendar) {
     };
     if (!archived.empty()) {
         expander(calendarManagementText(texts, "archived"), "calendar-archived-toggle", [&](QVBoxLayout* rows) {
-            for (const Json& configuration : archived) {
+            for (const PracticeConfiguration& configuration : archived) {
                 const QString id = calendarConfigurationText(configuration, "configurationId");
                 auto* restore = new QPushButton(calendarManagementText(texts, "restore"));
                 restore->setObjectName(QStringLiteral("calendar-restore-content-") + id);

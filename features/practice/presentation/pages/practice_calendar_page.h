@@ -4,8 +4,8 @@
 // the ended plans) and the Time schedule section (the weekly editor and the
 // slots to record). The calendar is read again every 60 s while the page is
 // shown and the app is in the foreground, and at every return to it.
-#include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_configuration.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -38,13 +38,14 @@ public:
     QCoro::Task<> add(QString proposedName, std::optional<QString> versionId);
     QCoro::Task<> import(bool fromUrl);
     QCoro::Task<> createContent();
-    QCoro::Task<> editContent(Json configuration);
-    QCoro::Task<> removeContent(Json configuration);
-    QCoro::Task<> restoreContent(Json configuration);
+    QCoro::Task<> editContent(PracticeConfiguration configuration);
+    QCoro::Task<> removeContent(PracticeConfiguration configuration);
+    QCoro::Task<> restoreContent(PracticeConfiguration configuration);
     // The order editor for the proposed name and the items of the version (the ten seeds without one).
-    QCoro::Task<> openOrder(QString proposedName, std::optional<QString> versionId, std::optional<Json> imported);
+    QCoro::Task<> openOrder(QString proposedName, std::optional<QString> versionId,
+                            std::optional<PracticeConfigurationVersion> imported);
     // The order editor for an imported version object.
-    QCoro::Task<> addImported(Json version);
+    QCoro::Task<> addImported(PracticeConfigurationVersion version);
     ProviderContainer& container() const { return container_; }
 
 protected:

@@ -17,11 +17,6 @@
 namespace verdane {
 namespace {
 
-QString calendarVersionText(const Json& version, const char* key) {
-    const auto found = version.find(key);
-    return found != version.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
 QCoro::Task<> calendarOrderStep(QPointer<PracticeCalendarPage> page, QString proposedName,
                                 std::optional<QString> versionId) {
     if (page) {
@@ -34,7 +29,7 @@ QCoro::Task<> calendarImportStep(QPointer<PracticeCalendarPage> page,
                                  std::shared_ptr<PracticeCalendarPageController> controller, std::optional<QString> url,
                                  std::optional<Json> configuration) {
     auto importing = url ? controller->importUrl(*url) : controller->importFile(*configuration);
-    const Json version = co_await std::move(importing);
+    const PracticeConfigurationVersion version = co_await std::move(importing);
     if (page) {
         auto adding = page->addImported(version);
         co_await std::move(adding);
@@ -45,29 +40,29 @@ QCoro::Task<> calendarCreateContentStep(QPointer<PracticeCalendarPage> page) {
     if (!page) {
         co_return;
     }
-    auto answer = std::make_shared<std::optional<Json>>();
+    auto answer = std::make_shared<std::optional<PracticeConfigurationAnswer>>();
     PracticeConfigurationEditorOpening opening;
     opening.handBackImport = true;
-    opening.saved = [answer](std::optional<Json> saved) { *answer = std::move(saved); };
+    opening.saved = [answer](std::optional<PracticeConfigurationAnswer> saved) { *answer = std::move(saved); };
     QWidget* editor = page->container().read(practicePageLinksProvider)->configurationEditor(page->container(), opening);
     auto editing = pushAppPage(page, editor);
     co_await std::move(editing);
     if (!page || !*answer) {
         co_return;
     }
-    const Json imported = **answer;
-    const Json version = imported.contains("version") ? imported["version"] : imported;
-    if (!version.is_object()) {
-        throw DataFormatException(QStringLiteral("缺少对象数据"), DataOperation::apiObject);
-    }
+    // An answer without a version is the version itself.
+    const PracticeConfigurationAnswer& imported = **answer;
+    const PracticeConfigurationVersion version =
+        imported.holdsVersion() ? imported.version() : PracticeConfigurationVersion::fromJson(imported.toJson());
     auto adding = page->addImported(version);
     co_await std::move(adding);
 }
 
 QCoro::Task<> calendarEditContentStep(QPointer<PracticeCalendarPage> page,
-                                      std::shared_ptr<PracticeCalendarPageController> controller, Json configuration) {
+                                      std::shared_ptr<PracticeCalendarPageController> controller,
+                                      PracticeConfiguration configuration) {
     auto reading = controller->currentVersion(configuration);
-    const Json version = co_await std::move(reading);
+    const PracticeConfigurationVersion version = co_await std::move(reading);
     if (!page) {
         co_return;
     }
@@ -88,7 +83,7 @@ QCoro::Task<> PracticeCalendarPage::add(QString proposedName, std::optional<QStr
 }
 
 QCoro::Task<> PracticeCalendarPage::openOrder(QString proposedName, std::optional<QString> versionId,
-                                              std::optional<Json> imported) {
+                                              std::optional<PracticeConfigurationVersion> imported) {
     const auto self = QPointer<PracticeCalendarPage>(this);
     const auto controller = controller_;
     std::vector<CalendarContentItem> items;
@@ -112,9 +107,9 @@ QCoro::Task<> PracticeCalendarPage::openOrder(QString proposedName, std::optiona
     co_await std::move(editing);
 }
 
-QCoro::Task<> PracticeCalendarPage::addImported(Json version) {
-    auto opening = openOrder(calendarVersionText(version, "name"), calendarVersionText(version, "configurationVersionId"),
-                             version);
+QCoro::Task<> PracticeCalendarPage::addImported(PracticeConfigurationVersion version) {
+    auto opening = openOrder(version.text("name").value_or(QString()),
+                             version.text("configurationVersionId").value_or(QString()), version);
     co_await std::move(opening);
 }
 
@@ -160,7 +155,7 @@ QCoro::Task<> PracticeCalendarPage::createContent() {
     co_await std::move(running);
 }
 
-QCoro::Task<> PracticeCalendarPage::editContent(Json configuration) {
+QCoro::Task<> PracticeCalendarPage::editContent(PracticeConfiguration configuration) {
     const auto self = QPointer<PracticeCalendarPage>(this);
     const auto controller = controller_;
     auto running = controller->run([self, controller, configuration] {
@@ -169,7 +164,7 @@ QCoro::Task<> PracticeCalendarPage::editContent(Json configuration) {
     co_await std::move(running);
 }
 
-QCoro::Task<> PracticeCalendarPage::removeContent(Json configuration) {
+QCoro::Task<> PracticeCalendarPage::removeContent(PracticeConfiguration configuration) {
     const auto self = QPointer<PracticeCalendarPage>(this);
     auto asking = confirmCalendarContentRemoval(this);
     const bool confirmed = co_await std::move(asking);
@@ -181,7 +176,7 @@ QCoro::Task<> PracticeCalendarPage::removeContent(Json configuration) {
     co_await std::move(running);
 }
 
-QCoro::Task<> PracticeCalendarPage::restoreContent(Json configuration) {
+QCoro::Task<> PracticeCalendarPage::restoreContent(PracticeConfiguration configuration) {
     const auto controller = controller_;
     auto running = controller->run([controller, configuration] { return controller->restoreContent(configuration); });
     co_await std::move(running);

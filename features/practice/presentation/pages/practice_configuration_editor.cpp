@@ -1,5 +1,6 @@
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 
+#include "core/di/guard.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
@@ -50,9 +51,12 @@ void closeEditorRoute(const QWidget* editor, QVariant value) {
 
 }  // namespace
 
-PracticeConfigurationEditor::PracticeConfigurationEditor(ProviderContainer& container, std::optional<Json> summary,
-                                                         std::optional<Json> document, bool handBack,
-                                                         std::function<void(std::optional<Json>)> saved, QWidget* parent)
+PracticeConfigurationEditor::PracticeConfigurationEditor(ProviderContainer& container,
+                                                         std::optional<PracticeConfiguration> summary,
+                                                         std::optional<PracticeConfigurationVersion> document,
+                                                         bool handBack,
+                                                         std::function<void(std::optional<PracticeConfigurationAnswer>)> saved,
+                                                         QWidget* parent)
     : PracticeColumnPage({.objectName = QStringLiteral("practice-configuration-editor"), .maxWidth = 820}, parent),
       container_(container),
       summary_(std::move(summary)),
@@ -61,7 +65,7 @@ PracticeConfigurationEditor::PracticeConfigurationEditor(ProviderContainer& cont
       saved_(std::move(saved)),
       requestId_(editorNewId()) {
     if (summary_) {
-        version_ = practice_json::optionalInteger(*summary_, "version");
+        version_ = summary_->version();
     }
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("configuration-name"));
@@ -70,11 +74,9 @@ PracticeConfigurationEditor::PracticeConfigurationEditor(ProviderContainer& cont
     description_->setObjectName(QStringLiteral("configuration-description"));
     description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 16);
     if (document_) {
-        name_->setText(editorText(*document_, "name"));
-        description_->setPlainText(editorText(*document_, "description"));
-        for (const Json& item : practice_json::objectsUnder(*document_, "items")) {
-            items_.push_back(item);
-        }
+        name_->setText(document_->name());
+        description_->setPlainText(document_->description());
+        items_ = document_->items();
     } else {
         name_->setText(appFeatureText(this, QStringLiteral("我的日常练习")));
     }
@@ -104,7 +106,7 @@ void PracticeConfigurationEditor::removeItem(int index) {
     }
 }
 
-void PracticeConfigurationEditor::putItem(std::optional<int> index, Json item) {
+void PracticeConfigurationEditor::putItem(std::optional<int> index, PracticeConfigurationItem item) {
     if (index && *index >= 0 && *index < int(items_.size())) {
         items_[size_t(*index)] = std::move(item);
     } else {
@@ -118,7 +120,8 @@ QCoro::Task<> PracticeConfigurationEditor::editItem(std::optional<int> index) {
         co_return;
     }
     const auto self = guardOf(this);
-    const std::optional<Json> item = index ? std::optional<Json>(items_[size_t(*index)]) : std::nullopt;
+    const std::optional<PracticeConfigurationItem> item =
+        index ? std::optional(items_[size_t(*index)]) : std::nullopt;
     const QString fallback = QStringLiteral("item-") + editorNewId();
     auto editing = pushAppPage(this, [item, fallback] { return new PracticeItemEditor(item, fallback); });
     const std::optional<QVariant> result = co_await std::move(editing);
@@ -127,7 +130,7 @@ QCoro::Task<> PracticeConfigurationEditor::editItem(std::optional<int> index) {
     }
     const std::optional<Json> edited = json::parse(result->toString());
     if (edited) {
-        self->putItem(index, *edited);
+        self->putItem(index, PracticeConfigurationItem::fromJson(*edited));
     }
 }
 
@@ -140,8 +143,9 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
         render();
         co_return;
     }
-    const Json document =
-        pinned_ ? *pinned_ : buildPracticeConfigurationDocument(name_->text(), description_->toPlainText(), items_, document_);
+    const Json document = pinned_ ? pinned_->toJson()
+                                  : buildPracticeConfigurationDocument(name_->text(), description_->toPlainText(),
+                                                                       items_, document_);
     if (!practiceConfigurationFits(document)) {
         message_ = QStringLiteral("配置超过 2 MiB，请减少内容");
         render();
@@ -150,9 +154,9 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
     saving_ = true;
     render();
     std::exception_ptr failure;
-    std::optional<Json> created;
+    std::optional<PracticeConfigurationAnswer> created;
     if (!summary_) {
-        pinned_ = document;
+        pinned_ = PracticeConfigurationVersion::fromJson(document);
         try {
             auto creating = createPracticeConfiguration(container_, requestId_, document);
             created = co_await std::move(creating);
@@ -161,7 +165,7 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
         }
     } else {
         try {
-            auto saving = savePracticeConfiguration(container_, editorText(*summary_, "configurationId"),
+            auto saving = savePracticeConfiguration(container_, summary_->id(),
                                                     version_.value_or(0), document);
             co_await std::move(saving);
         } catch (...) {
@@ -181,7 +185,7 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
             co_return;
         }
         if (!self->summary_ && self->handBack_ && created) {
-            closeEditorRoute(self.get(), QString::fromStdString(created->dump()));
+            closeEditorRoute(self.get(), QString::fromStdString(created->toJson().dump()));
         } else {
             closeEditorRoute(self.get(), true);
         }
@@ -195,7 +199,7 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
     if (self->summary_ && practiceFailureHasCode(failure, QStringLiteral("PRACTICE_RESOURCE_VERSION_CONFLICT"))) {
         // The configuration changed elsewhere: the next save goes on top of its current version.
         try {
-            auto reading = currentPracticeConfigurationVersion(self->container_, editorText(*self->summary_, "configurationId"));
+            auto reading = currentPracticeConfigurationVersion(self->container_, self->summary_->id());
             const std::optional<qint64> current = co_await std::move(reading);
             if (self && current) {
                 self->version_ = current;
@@ -217,7 +221,7 @@ QCoro::Task<> PracticeConfigurationEditor::discardPinned() {
         co_return;
     }
     const auto self = guardOf(this);
-    const QString name = editorText(*pinned_, "name");
+    const QString name = pinned_->name();
     auto asking = practiceConfirm(this, appFeatureText(this, QStringLiteral("恢复原请求")),
                                   appInlineText(this, "放弃未确认的创建：", "放棄未確認的建立：", "Discard the unconfirmed creation: ") + name);
     const bool confirmed = co_await std::move(asking);
@@ -274,15 +278,15 @@ void PracticeConfigurationEditor::render() {
     const QPointer<PracticeConfigurationEditor> self(this);
     int height = 0;
     for (int i = 0; i < int(items_.size()); ++i) {
-        const Json& item = items_[size_t(i)];
+        const PracticeConfigurationItem& item = items_[size_t(i)];
         auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("configuration-item-") + editorText(item, "key"));
+        row->setObjectName(QStringLiteral("configuration-item-") + item.key());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
         line->addWidget(practiceLabel(QString::number(i + 1), AppTextStyle::titleMedium));
         auto* texts = new QVBoxLayout;
-        texts->addWidget(practiceLabel(editorText(item, "name"), AppTextStyle::titleSmall));
-        texts->addWidget(practiceColouredLabel(this, editorText(item, "summary"), false));
+        texts->addWidget(practiceLabel(item.name(), AppTextStyle::titleSmall));
+        texts->addWidget(practiceColouredLabel(this, item.summary(), false));
         line->addLayout(texts, 1);
         QWidget* remove = practiceIconButton(this, practice_glyph::deleteOutline, appFeatureText(this, QStringLiteral("删除条目")),
                                              [self, i] {
@@ -371,19 +375,20 @@ void PracticeConfigurationEditor::render() {
     rows()->addStretch(1);
 }
 
-PracticeItemEditor::PracticeItemEditor(std::optional<Json> item, QString fallbackKey, QWidget* parent)
+PracticeItemEditor::PracticeItemEditor(std::optional<PracticeConfigurationItem> item, QString fallbackKey,
+                                       QWidget* parent)
     : PracticeColumnPage({.objectName = QStringLiteral("practice-item-editor"), .maxWidth = 820,
                           .padding = QMargins(20, 20, 20, 20)},
                          parent),
       item_(std::move(item)),
       fallbackKey_(std::move(fallbackKey)) {
-    name_ = new QLineEdit(item_ ? editorText(*item_, "name") : QString());
+    name_ = new QLineEdit(item_ ? item_->name() : QString());
     name_->setObjectName(QStringLiteral("item-name"));
     name_->setMaxLength(150);
-    summary_ = new QLineEdit(item_ ? editorText(*item_, "summary") : QString());
+    summary_ = new QLineEdit(item_ ? item_->summary() : QString());
     summary_->setObjectName(QStringLiteral("item-summary"));
     summary_->setMaxLength(20000);
-    markdown_ = new QPlainTextEdit(item_ ? editorText(*item_, "markdown") : QString());
+    markdown_ = new QPlainTextEdit(item_ ? item_->markdown() : QString());
     markdown_->setObjectName(QStringLiteral("item-markdown"));
     connect(markdown_, &QPlainTextEdit::textChanged, this, [this] {
         if (markdown_->document()->characterCount() - 1 > kItemMarkdownLimit) {
@@ -421,14 +426,14 @@ void PracticeItemEditor::showPreview() {
 }
 
 void PracticeItemEditor::save() {
-    const std::optional<Json> item = practiceConfigurationItemFromEditor(item_, fallbackKey_, name_->text(), summary_->text(),
-                                                                         markdown_->toPlainText());
+    const std::optional<PracticeConfigurationItem> item = practiceConfigurationItemFromEditor(
+        item_, fallbackKey_, name_->text(), summary_->text(), markdown_->toPlainText());
     if (!item) {
         error_ = appFeatureText(this, QStringLiteral("名称和学习正文均须填写"));
         render();
         return;
     }
-    closeAppDialog(this, QString::fromStdString(item->dump()));
+    closeAppDialog(this, QString::fromStdString(item->toJson().dump()));
 }
 
 void PracticeItemEditor::render() {

@@ -4,7 +4,7 @@
 // import under one request id made with the page: after a failure whose
 // outcome is unknown the page locks and resends the identical request; a
 // creation refused for its content unlocks the page with a new request id.
-#include "core/json/json.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/presentation/widgets/practice_page_parts.h"
 
 #include <QCoroTask>
@@ -27,11 +27,12 @@ class PracticeConfigurationEditor : public PracticeColumnPage {
 public:
     // `summary` and `document` when editing; `handBack`: a creation closes with the created configuration.
     // `saved` hears of a success before the page closes (with the created configuration when `handBack`).
-    PracticeConfigurationEditor(ProviderContainer& container, std::optional<Json> summary, std::optional<Json> document,
-                                bool handBack, std::function<void(std::optional<Json>)> saved = {},
+    PracticeConfigurationEditor(ProviderContainer& container, std::optional<PracticeConfiguration> summary,
+                                std::optional<PracticeConfigurationVersion> document, bool handBack,
+                                std::function<void(std::optional<PracticeConfigurationAnswer>)> saved = {},
                                 QWidget* parent = nullptr);
 
-    const std::vector<Json>& items() const { return items_; }
+    const std::vector<PracticeConfigurationItem>& items() const { return items_; }
     QLineEdit* nameField() const { return name_; }
     QPlainTextEdit* descriptionField() const { return description_; }
     bool editable() const { return !saving_ && !pinned_; }
@@ -41,7 +42,7 @@ public:
     QString errorText() const;
     void moveItem(int from, int to);
     void removeItem(int index);
-    void putItem(std::optional<int> index, Json item);
+    void putItem(std::optional<int> index, PracticeConfigurationItem item);
     QCoro::Task<> editItem(std::optional<int> index);
     QCoro::Task<> save();
     // Asks, then drops the pinned creation from the journal and unlocks the page.
@@ -52,16 +53,17 @@ protected:
 
 private:
     ProviderContainer& container_;
-    std::optional<Json> summary_;
-    std::optional<Json> document_;
+    std::optional<PracticeConfiguration> summary_;
+    std::optional<PracticeConfigurationVersion> document_;
     bool handBack_;
-    std::function<void(std::optional<Json>)> saved_;
+    std::function<void(std::optional<PracticeConfigurationAnswer>)> saved_;
     std::optional<qint64> version_;
-    std::vector<Json> items_;
+    std::vector<PracticeConfigurationItem> items_;
     bool saving_ = false;
     std::optional<QString> message_;
     std::exception_ptr error_;
-    std::optional<Json> pinned_;
+    // The creation document sent first, resent unchanged until the service answers.
+    std::optional<PracticeConfigurationVersion> pinned_;
     QString requestId_;
     QLineEdit* name_ = nullptr;
     QPlainTextEdit* description_ = nullptr;
@@ -70,7 +72,7 @@ private:
 class PracticeItemEditor : public PracticeColumnPage {
     Q_OBJECT
 public:
-    PracticeItemEditor(std::optional<Json> item, QString fallbackKey, QWidget* parent = nullptr);
+    PracticeItemEditor(std::optional<PracticeConfigurationItem> item, QString fallbackKey, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return name_; }
     QPlainTextEdit* markdownField() const { return markdown_; }
@@ -86,7 +88,7 @@ private:
     // Shows the markdown text rendered in the preview, where one is shown.
     void showPreview();
 
-    std::optional<Json> item_;
+    std::optional<PracticeConfigurationItem> item_;
     QString fallbackKey_;
     bool preview_ = false;
     bool wide_ = false;

@@ -354,11 +354,11 @@ QCoro::Task<> PracticeHubPage::openStats(PracticePlan plan) {
     co_await std::move(showing);
 }
 
-QCoro::Task<> PracticeHubPage::configurationActions(Json configuration) {
+QCoro::Task<> PracticeHubPage::configurationActions(PracticeConfiguration configuration) {
     const auto self = guardOf(this);
-    const bool archived = practiceConfigurationArchived(configuration);
+    const bool archived = configuration.archived();
     std::vector<PracticeActionRow> rows;
-    rows.push_back({practice_json::textForm(configuration, "name").value_or(QString()), QString(), QString(),
+    rows.push_back({configuration.name(), QString(), QString(),
                     QStringLiteral("configuration-action-heading")});
     if (!archived) {
         rows.push_back({appFeatureText(this, QStringLiteral("使用此配置创建计划")), QString(), QStringLiteral("plan"),
@@ -382,10 +382,10 @@ QCoro::Task<> PracticeHubPage::configurationActions(Json configuration) {
     } else if (*chosen == QLatin1String("edit")) {
         QPointer<PracticeHubPage> page(self.get());
         auto running = self->execute([page, container, configuration]() -> QCoro::Task<> {
-            return [](QPointer<PracticeHubPage> hub, ProviderContainer* where, Json summary) -> QCoro::Task<> {
-                auto reading = readPracticeConfigurationVersion(
-                    *where, practice_json::requiredText(summary, "configurationId"));
-                Json version = co_await std::move(reading);
+            return [](QPointer<PracticeHubPage> hub, ProviderContainer* where,
+                      PracticeConfiguration summary) -> QCoro::Task<> {
+                auto reading = readPracticeConfigurationVersion(*where, summary.requiredId());
+                PracticeConfigurationVersion version = co_await std::move(reading);
                 if (!hub) {
                     co_return;
                 }
@@ -718,8 +718,8 @@ void PracticeHubPage::renderConfigurations() {
         rows()->addWidget(new QuietReadPlaceholder);
         return;
     }
-    for (const Json& configuration : configurations.value()) {
-        const QString id = practice_json::textForm(configuration, "configurationId").value_or(QString());
+    for (const PracticeConfiguration& configuration : configurations.value()) {
+        const QString id = configuration.id();
         QWidget* more = practiceIconButton(this, practice_glyph::moreVert, appInlineText(this, "设置", "設定", "Settings"),
                                            [self, configuration] {
                                                if (self) {
@@ -727,7 +727,7 @@ void PracticeHubPage::renderConfigurations() {
                                                    Q_UNUSED(acting);
                                                }
                                            });
-        QWidget* row = hubRow(this, practice_json::textForm(configuration, "name").value_or(QString()),
+        QWidget* row = hubRow(this, configuration.name(),
                               practiceConfigurationSubtitle(texts, configuration), more);
         rows()->addWidget(hubCard(row,
                                   [self, configuration] {

@@ -6,7 +6,7 @@
 // the unconfirmed requests (practiceHubPage gives the practice home page of
 // the type outside the settings mode). It keeps nothing of its own but a
 // busy flag and the last error.
-#include "core/json/json.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
 #include "features/practice/presentation/widgets/practice_page_parts.h"
@@ -34,7 +34,7 @@ public:
     QCoro::Task<> planActions(PracticePlan plan);
     QCoro::Task<> startPlan(PracticePlan plan);
     QCoro::Task<> cancelPlan(PracticePlan plan);
-    QCoro::Task<> configurationActions(Json configuration);
+    QCoro::Task<> configurationActions(PracticeConfiguration configuration);
     QCoro::Task<> importConfiguration(QString source);
     QCoro::Task<> pendingRequests();
 

@@ -6,7 +6,7 @@
 // `wiring.addRegistration(practicePageLinksProvider, name, ...)`, so several
 // features fill in their own entries side by side.
 #include "core/di/provider.h"
-#include "core/json/json.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_type.h"
 
 #include <QString>
@@ -27,9 +27,9 @@ class ProviderContainer;
 // no answer once the change is stored.
 struct PracticeConfigurationEditorOpening {
     bool handBackImport = false;
-    std::optional<Json> configuration;
-    std::optional<Json> version;
-    std::function<void(std::optional<Json> answer)> saved;
+    std::optional<PracticeConfiguration> configuration;
+    std::optional<PracticeConfigurationVersion> version;
+    std::function<void(std::optional<PracticeConfigurationAnswer> answer)> saved;
 };
 
 struct PracticePageLinks {

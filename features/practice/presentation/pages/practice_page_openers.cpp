@@ -39,8 +39,8 @@ QWidget* practicePlanEditorPage(ProviderContainer& container, PracticeType type,
     return new PracticePlanEditor(container, type, std::move(plan));
 }
 
-QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::optional<Json> summary,
-                                         std::optional<Json> document, bool handBack) {
+QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::optional<PracticeConfiguration> summary,
+                                         std::optional<PracticeConfigurationVersion> document, bool handBack) {
     return new PracticeConfigurationEditor(container, std::move(summary), std::move(document), handBack);
 }
 

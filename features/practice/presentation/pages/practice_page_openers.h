@@ -2,8 +2,8 @@
 // The practice pages as the practice screens open one another: each builder
 // makes a page to push over the whole window (pushAppPage), so that a page
 // need not include every page it leads to.
-#include "core/json/json.h"
 #include "features/practice/domain/practice_calendar.h"
+#include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
 
@@ -27,8 +27,8 @@ QWidget* practiceHubPage(ProviderContainer& container, PracticeType type, bool s
 QWidget* practicePlanEditorPage(ProviderContainer& container, PracticeType type, PracticePlan plan);
 // The configuration editor; without a summary it creates one (closing with
 // the created configuration when `handBack`, else with true).
-QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::optional<Json> summary,
-                                         std::optional<Json> document, bool handBack);
+QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::optional<PracticeConfiguration> summary,
+                                         std::optional<PracticeConfigurationVersion> document, bool handBack);
 // The heatmap of records per business day over [start, end), in the share
 // palette for a poster; null where there is none.
 QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, qint64 end, bool posterStyle);

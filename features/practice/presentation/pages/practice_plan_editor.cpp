@@ -44,12 +44,7 @@ QString PracticePlanEditor::errorText() const {
 }
 
 void PracticePlanEditor::addTime() {
-    Json slot{{"scheduledAt", day_ + 43'200'000}};
-    if (practicePlanEditorHasSeeds(type_, plan_)) {
-        const std::optional<qint64> seed = plan_.seedId();
-        slot["seedId"] = seed ? Json(*seed) : Json();
-    }
-    slots_.push_back(std::move(slot));
+    slots_.push_back(practicePlanEditorNewSlot(type_, plan_, day_ + 43'200'000));
     render();
 }
 
@@ -64,15 +59,15 @@ void PracticePlanEditor::setTime(int index, int hour, int minute) {
     if (index < 0 || index >= int(slots_.size())) {
         return;
     }
-    const qint64 old = practice_json::optionalInteger(slots_[size_t(index)], "scheduledAt").value_or(day_);
-    slots_[size_t(index)]["scheduledAt"] = practicePlanChangedTime(old, hour, minute);
+    PracticePlanSlot& slot = slots_[size_t(index)];
+    slot = slot.movedTo(practicePlanChangedTime(slot.scheduledAt().value_or(day_), hour, minute));
     render();
 }
 
 QCoro::Task<> PracticePlanEditor::changeTime(int index) {
     const auto self = guardOf(this);
     const int minute = PracticeScheduleRules::minuteOfDay(
-        practice_json::optionalInteger(slots_[size_t(index)], "scheduledAt").value_or(day_));
+        slots_[size_t(index)].scheduledAt().value_or(day_));
     auto picking = showAppAdaptiveTimePicker(this, QTime(minute / 60, minute % 60));
     const std::optional<QTime> picked = co_await std::move(picking);
     if (!self || !picked) {
@@ -158,7 +153,7 @@ void PracticePlanEditor::render() {
         auto* content = new QWidget;
         auto* line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
-        const qint64 at = practice_json::optionalInteger(slots_[size_t(i)], "scheduledAt").value_or(0);
+        const qint64 at = slots_[size_t(i)].scheduledAt().value_or(0);
         line->addWidget(practiceLabel(practicePlanFormatTime(at, mode), AppTextStyle::titleMedium,
                                       QStringLiteral("plan-editor-time")),
                         1);

@@ -2,8 +2,8 @@
 // "Edit plan": a started or draft plan's name and daily time points. An
 // active plan's existing times can only move; a draft's can be added and
 // removed. On success the page closes with the updated plan.
-#include "core/json/json.h"
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_plan_slot.h"
 #include "features/practice/domain/practice_type.h"
 #include "features/practice/presentation/widgets/practice_page_parts.h"
 
@@ -25,7 +25,7 @@ public:
     PracticePlanEditor(ProviderContainer& container, PracticeType type, PracticePlan plan,
                        std::optional<QString> configurationVersionId = std::nullopt, QWidget* parent = nullptr);
 
-    const std::vector<Json>& slots() const { return slots_; }
+    const std::vector<PracticePlanSlot>& slots() const { return slots_; }
     QLineEdit* nameField() const { return name_; }
     QString errorText() const;
     bool saving() const { return saving_; }
@@ -43,7 +43,7 @@ private:
     PracticeType type_;
     PracticePlan plan_;
     QString fixedStep_;
-    std::vector<Json> slots_;
+    std::vector<PracticePlanSlot> slots_;
     qint64 day_ = 0;
     std::optional<QString> configurationVersionId_;
     QString orderingMode_;

@@ -132,12 +132,12 @@ TEST_F(PracticeProvidersTest, ConfigurationsShowTheStoredListFirstAndKeepItOffli
     store("practice_configurations", "cfg", Json{{"configurationId", "cfg"}, {"name", "Stored"}});
     service().script({.path = "/api/practice/configurations?includeArchived=true", .times = 1, .delayMs = 300,
                       .dropAfterBytes = 0});
-    const std::shared_ptr<PracticeJsonListSource> configurations = container().read(practiceConfigurationsProvider);
+    const std::shared_ptr<PracticeConfigurationsSource> configurations = container().read(practiceConfigurationsProvider);
     ASSERT_TRUE(spinUntil([&] { return configurations->state().hasValue(); }));
     EXPECT_FALSE(configurations->settled()) << "shown before the service answered";
-    const std::vector<Json> kept = await(configurations->future());
+    const std::vector<PracticeConfiguration> kept = await(configurations->future());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0]["name"], "Stored");
+    EXPECT_EQ(kept[0].toJson()["name"], "Stored");
     EXPECT_FALSE(configurations->state().hasError());
 }
 

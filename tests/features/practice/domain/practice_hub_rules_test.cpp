@@ -107,9 +107,9 @@ TEST(PracticeEntryCardTextsTest, TitlesAndMarks) {
 
 TEST(PracticeConfigurationTextsTest, SubtitleAndPendingLabels) {
     const AppLocalizations en = english();
-    EXPECT_EQ(practiceConfigurationSubtitle(en, Json{{"currentVersionNo", 3}, {"archived", true}}),
+    EXPECT_EQ(practiceConfigurationSubtitle(en, PracticeConfiguration::fromJson({{"currentVersionNo", 3}, {"archived", true}})),
               "Content version 3 · archived");
-    EXPECT_EQ(practiceConfigurationSubtitle(en, Json{{"currentVersionNo", 3}, {"archived", "yes"}}), "Content version 3");
+    EXPECT_EQ(practiceConfigurationSubtitle(en, PracticeConfiguration::fromJson({{"currentVersionNo", 3}, {"archived", "yes"}})), "Content version 3");
     EXPECT_EQ(practicePendingRequestLabel(en, Json{{"body", {{"name", "Mornings"}}}}), "Mornings");
     EXPECT_EQ(practicePendingRequestLabel(en, Json{{"body", {{"json", "{}"}}}}), "Practice actions");
     EXPECT_EQ(practicePendingRequestLabel(en, Json{{"method", "DELETE"}}), "Link changes");
@@ -155,9 +155,9 @@ TEST(SeedCycleRulesTest, StatusSentenceAndStepStates) {
 TEST(PracticePlanEditorRulesTest, SlotsTimesAndTheSaveChecks) {
     const qint64 day = at("2026-03-05T16:00:00.000Z");  // 6 March 00:00 at UTC+8
     const PracticePlan legacy = plan({{"scheduledAt", {day + 8 * kHour}}, {"seedId", 4}, {"status", "ACTIVE"}});
-    const std::vector<Json> slots = practicePlanEditorSlots(PracticeType::standard, legacy);
+    const std::vector<PracticePlanSlot> slots = practicePlanEditorSlots(PracticeType::standard, legacy);
     ASSERT_EQ(slots.size(), 1u);
-    EXPECT_EQ(slots[0], (Json{{"scheduledAt", day + 8 * kHour}, {"seedId", 4}}));
+    EXPECT_EQ(slots[0].toJson(), (Json{{"scheduledAt", day + 8 * kHour}, {"seedId", 4}}));
     EXPECT_EQ(practicePlanFormatTime(day + 8 * kHour + 5 * kMinute, std::nullopt), "08:05");
     EXPECT_EQ(practicePlanFormatTime(day + 8 * kHour, QStringLiteral("ONCE")), "2026-03-06 08:00");
     EXPECT_EQ(practicePlanChangedTime(day + 8 * kHour, 21, 30), day + 21 * kHour + 30 * kMinute);
@@ -191,9 +191,9 @@ TEST(PracticePlanEditorRulesTest, SlotsTimesAndTheSaveChecks) {
          QStringLiteral("步长必须为正整数")},
     };
     for (const Case& c : cases) {
-        std::vector<Json> working;
+        std::vector<PracticePlanSlot> working;
         for (const qint64 t : c.times) {
-            working.push_back(Json{{"scheduledAt", t}});
+            working.push_back(PracticePlanSlot::fromJson({{"scheduledAt", t}}));
         }
         Json json{{"status", "DRAFT"}};
         json.update(c.plan);
@@ -385,26 +385,51 @@ TEST(PracticeConfigurationImportTest, AFilesBytesAreCheckedAsItsTextIs) {
     }
 }
 
-TEST(PracticeConfigurationDocumentTest, MovesBuildsAndItemEditor) {
-    std::vector<Json> items{{{"key", "1"}}, {{"key", "2"}}, {{"key", "3"}}};
-    movePracticeConfigurationItem(items, 0, 3);
-    EXPECT_EQ(items, (std::vector<Json>{{{"key", "2"}}, {{"key", "3"}}, {{"key", "1"}}}));
-    movePracticeConfigurationItem(items, 2, 0);
-    EXPECT_EQ(items[0]["key"], "1");
+std::vector<PracticeConfigurationItem> configurationItems(const std::vector<Json>& objects) {
+    std::vector<PracticeConfigurationItem> items;
+    for (const Json& object : objects) {
+        items.push_back(PracticeConfigurationItem::fromJson(object));
+    }
+    return items;
+}
 
-    const std::vector<Json> one{{{"key", "k"}, {"name", "N"}, {"summary", "S"}, {"markdown", "M"}, {"extra", 1}}};
-    const Json document = buildPracticeConfigurationDocument(" Name ", " d ", one, Json{{"defaultPlan", {{"a", 1}}}});
+std::vector<Json> configurationItemObjects(const std::vector<PracticeConfigurationItem>& items) {
+    std::vector<Json> objects;
+    for (const PracticeConfigurationItem& item : items) {
+        objects.push_back(item.toJson());
+    }
+    return objects;
+}
+
+std::optional<Json> configurationItemObject(const std::optional<PracticeConfigurationItem>& item) {
+    return item ? std::optional(item->toJson()) : std::nullopt;
+}
+
+TEST(PracticeConfigurationDocumentTest, MovesBuildsAndItemEditor) {
+    std::vector<PracticeConfigurationItem> items = configurationItems({{{"key", "1"}}, {{"key", "2"}}, {{"key", "3"}}});
+    movePracticeConfigurationItem(items, 0, 3);
+    EXPECT_EQ(configurationItemObjects(items), (std::vector<Json>{{{"key", "2"}}, {{"key", "3"}}, {{"key", "1"}}}));
+    movePracticeConfigurationItem(items, 2, 0);
+    EXPECT_EQ(items[0].toJson()["key"], "1");
+
+    const std::vector<PracticeConfigurationItem> one =
+        configurationItems({{{"key", "k"}, {"name", "N"}, {"summary", "S"}, {"markdown", "M"}, {"extra", 1}}});
+    const Json document = buildPracticeConfigurationDocument(
+        " Name ", " d ", one, PracticeConfigurationVersion::fromJson({{"defaultPlan", {{"a", 1}}}}));
     EXPECT_EQ(document, (Json{{"schemaVersion", 1},
                               {"name", "Name"},
                               {"description", "d"},
                               {"items", {{{"key", "k"}, {"name", "N"}, {"summary", "S"}, {"markdown", "M"}}}},
                               {"defaultPlan", {{"a", 1}}}}));
-    EXPECT_FALSE(buildPracticeConfigurationDocument("n", "", one, Json{{"defaultPlan", nullptr}}).contains("defaultPlan"));
+    EXPECT_FALSE(buildPracticeConfigurationDocument("n", "", one, PracticeConfigurationVersion::fromJson({{"defaultPlan", nullptr}})).contains("defaultPlan"));
 
-    EXPECT_EQ(practiceConfigurationItemFromEditor(Json{{"key", "own"}}, "item-x", " A ", " s ", "\n\nbody"),
+    EXPECT_EQ(configurationItemObject(practiceConfigurationItemFromEditor(PracticeConfigurationItem::fromJson({{"key", "own"}}),
+                                                                          "item-x", " A ", " s ", "\n\nbody")),
               (Json{{"key", "own"}, {"name", "A"}, {"summary", "s"}, {"markdown", "\n\nbody"}}));
-    EXPECT_EQ((*practiceConfigurationItemFromEditor(std::nullopt, "item-x", "A", "", "b"))["key"], "item-x");
-    EXPECT_EQ(practiceConfigurationItemFromEditor(std::nullopt, "item-x", "A", "", "  "), std::nullopt);
+    EXPECT_EQ(configurationItemObject(practiceConfigurationItemFromEditor(std::nullopt, "item-x", "A", "", "b"))->at("key"),
+              "item-x");
+    EXPECT_EQ(configurationItemObject(practiceConfigurationItemFromEditor(std::nullopt, "item-x", "A", "", "  ")),
+              std::nullopt);
 }
 
 

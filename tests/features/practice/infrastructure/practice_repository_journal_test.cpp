@@ -269,11 +269,13 @@ TEST_F(PracticeRepositoryJournalTest, PlanWritesCheckTheirRulesBeforeAnyRequest)
     }
     EXPECT_EQ(requestCount("POST", "/api/practice/plans/draft/activate"), 0);
     EXPECT_EQ(failureOf(repository->updateTimes(find("done"), "x", {})), QStringLiteral("已结束的计划不能继续修改"));
-    EXPECT_EQ(failureOf(repository->updateTimes(find("running"), "x", {Json{{"slotId", "new"}, {"scheduledAt", 1}}})),
+    EXPECT_EQ(failureOf(repository->updateTimes(find("running"), "x",
+                                                {PracticePlanSlot::fromJson({{"slotId", "new"}, {"scheduledAt", 1}})})),
               QStringLiteral("开始后的计划只能修改名称和已有时间点"));
     const qint64 eight = 1767312000000;
     EXPECT_EQ(failureOf(repository->updateTimes(find("draft"), "x",
-                                                {Json{{"scheduledAt", eight}}, Json{{"scheduledAt", eight + 60'000}}})),
+                                                {PracticePlanSlot::fromJson({{"scheduledAt", eight}}),
+                                                 PracticePlanSlot::fromJson({{"scheduledAt", eight + 60'000}})})),
               QStringLiteral("相邻时间点至少间隔 1 小时 15 分钟，包括跨日间隔"));
     EXPECT_EQ(requestCount("PUT", "/api/practice/plans/done") + requestCount("PUT", "/api/practice/plans/running") +
                   requestCount("PUT", "/api/practice/plans/draft"),

@@ -177,7 +177,8 @@ TEST_F(CalendarPageTest, TheConfigurationEditorClosesOnceItsSaveSucceeds) {
     auto creating = page->createContent();
     QPointer<PracticeConfigurationEditor> editor = shownEditor();
     ASSERT_TRUE(editor);
-    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    editor->putItem(std::nullopt, PracticeConfigurationItem::fromJson(
+        {{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}}));
     await(editor->save());
     spinUntil([&] { return page->window()->findChild<CalendarContentEditor*>() != nullptr; });
     viewsSettled();
@@ -190,7 +191,7 @@ TEST_F(CalendarPageTest, TheConfigurationEditorClosesOnceItsSaveSucceeds) {
     viewsSettled();
 
     // A listed configuration renamed: the editor goes and the page's step ends.
-    auto editing = page->editContent(configuration);
+    auto editing = page->editContent(PracticeConfiguration::fromJson(configuration));
     editor = shownEditor();
     ASSERT_TRUE(editor);
     editor->nameField()->setText(QStringLiteral("Verses"));
@@ -206,7 +207,8 @@ TEST_F(CalendarPageTest, ASucceededSaveNoLongerShowsTheEditorBusy) {
     const Json configuration{{"configurationId", "c1"}, {"name", "Mine"}, {"version", 1}, {"currentVersionNo", 1}};
     servePractice(Json{{"configurations", {{"c1", configuration}}}});
     const Json document{{"name", "Mine"}, {"items", {{{"key", "k"}, {"name", "N"}, {"summary", ""}, {"markdown", "M"}}}}};
-    auto* editor = place(new PracticeConfigurationEditor(container(), configuration, document, false));
+    auto* editor = place(new PracticeConfigurationEditor(container(), PracticeConfiguration::fromJson(configuration),
+                                                         PracticeConfigurationVersion::fromJson(document), false));
     await(editor->save());
     viewsSettled();
     auto* save = shown<QAbstractButton>(editor, QStringLiteral("configuration-save"));

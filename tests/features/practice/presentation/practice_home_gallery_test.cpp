@@ -140,10 +140,13 @@ TEST_F(PracticeHomeGalleryTest, RendersTheHubRoundAndEditors) {
                             {"items", {{{"key", "k1"}, {"name", "呼吸"}, {"summary", "慢慢呼吸"}, {"markdown", "# 呼吸\n慢慢来"}},
                                        {{"key", "k2"}, {"name", "感恩"}, {"summary", "写下三件事"}, {"markdown", "记下"}}}}};
         shoot(preset, {820, 900}, QStringLiteral("configuration-editor-") + s, [this, document] {
-            return new PracticeConfigurationEditor(container(), Json{{"configurationId", "c1"}, {"version", 1}}, document, false);
+            return new PracticeConfigurationEditor(container(),
+                                                   PracticeConfiguration::fromJson({{"configurationId", "c1"}, {"version", 1}}),
+                                                   PracticeConfigurationVersion::fromJson(document), false);
         });
         shoot(preset, {820, 900}, QStringLiteral("item-editor-") + s, [] {
-            return new PracticeItemEditor(Json{{"key", "k1"}, {"name", "呼吸"}, {"summary", "慢慢呼吸"}, {"markdown", "# 呼吸\n慢慢来"}},
+            return new PracticeItemEditor(PracticeConfigurationItem::fromJson(
+                                              {{"key", "k1"}, {"name", "呼吸"}, {"summary", "慢慢呼吸"}, {"markdown", "# 呼吸\n慢慢来"}}),
                                           "item-x");
         });
     }

@@ -146,7 +146,7 @@ TEST_F(PracticeHomeHubTest, TheItemEditorShowsItsPreviewBesideTheFormOnlyWhenWid
         return static_cast<QWidget*>(nullptr);
     };
     window(AppThemePreset::classicLight, {1280, 800});
-    auto* wide = place(new PracticeItemEditor(item, "k"));
+    auto* wide = place(new PracticeItemEditor(PracticeConfigurationItem::fromJson(item), "k"));
     viewsSettled();
     ASSERT_TRUE(wide->wideMode());
     EXPECT_EQ(shownNamed(wide, "item-preview-toggle"), nullptr);
@@ -162,7 +162,7 @@ TEST_F(PracticeHomeHubTest, TheItemEditorShowsItsPreviewBesideTheFormOnlyWhenWid
     EXPECT_GT(preview->mapTo(wide, QPoint()).x(), wide->markdownField()->mapTo(wide, QPoint()).x() + 300);
 
     window(AppThemePreset::classicLight, {900, 760});
-    auto* narrow = place(new PracticeItemEditor(item, "k"));
+    auto* narrow = place(new PracticeItemEditor(PracticeConfigurationItem::fromJson(item), "k"));
     viewsSettled();
     EXPECT_FALSE(narrow->wideMode());
     EXPECT_NE(shownNamed(narrow, "item-preview-toggle"), nullptr);
@@ -327,7 +327,7 @@ TEST_F(PracticeHomeHubTest, AConfigurationAPlanUsesCannotBeDeletedButCanBeArchiv
                        {"versions", {{"v1", {{"configurationId", "c/1"}, {"configurationVersionId", "v1"}}}}},
                        {"plans", {{"p", practicePlanJson("p", "ACTIVE", {{"configurationVersionId", "v1"}})}}}});
     try {
-        await(deletePracticeConfiguration(container(), configuration));
+        await(deletePracticeConfiguration(container(), PracticeConfiguration::fromJson(configuration)));
         ADD_FAILURE() << "deleted";
     } catch (const UserApiException& error) {
         EXPECT_EQ(error.errorCode(), QStringLiteral("PRACTICE_CONFIGURATION_IN_USE"));
@@ -336,7 +336,7 @@ TEST_F(PracticeHomeHubTest, AConfigurationAPlanUsesCannotBeDeletedButCanBeArchiv
     ASSERT_EQ(deletes.size(), 1);  // one encoded path segment
     EXPECT_EQ(deletes[0].header("If-Match"), QByteArray("3"));
     EXPECT_FALSE(deletes[0].hasHeader("Idempotency-Key"));
-    await(archivePracticeConfiguration(container(), configuration));
+    await(archivePracticeConfiguration(container(), PracticeConfiguration::fromJson(configuration)));
     EXPECT_EQ(servedPractice()["configurations"]["c/1"]["archived"], true);
     EXPECT_EQ(service().requests("PUT", "/api/practice/configurations/c%2F1/archive").last().query, "archived=true");
 }
@@ -376,7 +376,7 @@ TEST_F(PracticeHomeHubTest, TheHubSpeaksTheUsersLanguageAlsoWhenADeleteIsRefused
         viewsSettled();
         EXPECT_TRUE(shownTexts(hub).contains(c.introduction));
         ProviderContainer* app = &container();
-        await(hub->execute([app, configuration] { return deletePracticeConfiguration(*app, configuration); }));
+        await(hub->execute([app, configuration] { return deletePracticeConfiguration(*app, PracticeConfiguration::fromJson(configuration)); }));
         ASSERT_TRUE(hub->lastError());
         viewsSettled();
         auto* error = hub->findChild<QLabel*>(QStringLiteral("practice-hub-error"));
@@ -493,7 +493,8 @@ TEST_F(PracticeHomeHubTest, ALostCreationIsResentUnchangedAndMakesOneConfigurati
     servePractice(Json::object());
     service().setState("practice_faults", Json{{"dropAnswers", 1}});
     auto* editor = place(new PracticeConfigurationEditor(container(), std::nullopt, std::nullopt, false));
-    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    editor->putItem(std::nullopt, PracticeConfigurationItem::fromJson(
+        {{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}}));
     await(editor->save());
     ASSERT_TRUE(editor->pinned());
     EXPECT_FALSE(editor->editable());
@@ -512,7 +513,8 @@ TEST_F(PracticeHomeHubTest, ACreationRefusedForItsContentUnlocksWithANewRequestI
     service().script({.method = "POST", .path = "/api/practice/configurations/import-json", .times = 1, .status = 422,
                       .envelope = Envelope{.code = 422, .message = "invalid", .errorCode = "PRACTICE_CONFIGURATION_INVALID"}});
     auto* editor = place(new PracticeConfigurationEditor(container(), std::nullopt, std::nullopt, false));
-    editor->putItem(std::nullopt, Json{{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}});
+    editor->putItem(std::nullopt, PracticeConfigurationItem::fromJson(
+        {{"key", "k1"}, {"name", "Breath"}, {"summary", ""}, {"markdown", "Slowly"}}));
     const QString first = editor->requestId();
     await(editor->save());
     EXPECT_FALSE(editor->pinned());
@@ -529,7 +531,8 @@ TEST_F(PracticeHomeHubTest, AnEditAfterAVersionConflictSavesOnTheCurrentVersion)
     changedElsewhere["version"] = 2;
     servePractice(Json{{"configurations", {{"c1", changedElsewhere}}}});
     const Json document{{"name", "Mine"}, {"items", {{{"key", "k"}, {"name", "N"}, {"summary", ""}, {"markdown", "M"}}}}};
-    auto* editor = place(new PracticeConfigurationEditor(container(), configuration, document, false));
+    auto* editor = place(new PracticeConfigurationEditor(container(), PracticeConfiguration::fromJson(configuration),
+                                                         PracticeConfigurationVersion::fromJson(document), false));
     await(editor->save());
     EXPECT_EQ(editor->version(), 2);
     EXPECT_FALSE(editor->errorText().isEmpty());
