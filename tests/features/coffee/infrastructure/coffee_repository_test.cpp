@@ -138,7 +138,8 @@ TEST_F(CoffeeRepositoryTest, HistoryListsOwnLegacySummariesNewestFirst) {
                                 {}, {QStringLiteral("action_llm_analyses")}));
     await(repository()->prepare(QStringList{"a1"}, 1.0));
     std::vector<Json> entries;
-    for (const CoffeeRequest& entry : *await(repository()->history())) {
+    const auto history = await(repository()->history());
+    for (const CoffeeRequest& entry : *history) {
         entries.push_back(entry.toJson());
     }
     ASSERT_EQ(entries.size(), 3u);

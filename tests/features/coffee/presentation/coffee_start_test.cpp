@@ -45,7 +45,9 @@ protected:
     }
     std::vector<Json> requests() {
         std::vector<Json> documents;
-        for (const CoffeeRequest& request : *await(repository()->history())) {
+        // Held here: a range over `*await(...)` would outlive the history it points into.
+        const auto history = await(repository()->history());
+        for (const CoffeeRequest& request : *history) {
             documents.push_back(request.toJson());
         }
         return documents;
