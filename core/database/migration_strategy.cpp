@@ -226,8 +226,7 @@ void MigrationStrategy::addColumnIfMissing(DatabaseSession& session, std::string
             return;
         }
     }
-    session.execute(
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
+    session.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
 }
 
 void MigrationStrategy::createTable(DatabaseSession& session, const TableInfo& table) {
@@ -237,7 +236,7 @@ void MigrationStrategy::createTable(DatabaseSession& session, const TableInfo& t
 void MigrationStrategy::addColumn(DatabaseSession& session, const TableInfo& table, std::string_view column) {
     const ColumnInfo* columnInfo = table.column(QStringView(qt(column)));
     session.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
-                                .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*columnInfo)));
+                        .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*columnInfo)));
 }
 
 }  // namespace verdane
