@@ -111,6 +111,8 @@ int DatabaseSession::customStatement(const QString& sql, const SqlArgs& args, co
     return connection_.changes();
 }
 
+void DatabaseSession::execute(const QString& sql) { connection_.execute(sql); }
+
 qint64 DatabaseSession::insert(const TableBase& table, const ColumnValues& values, InsertMode mode) {
     table.info().validate(values, true);
     SqliteStatement& statement = writeStatement(table, WriteKind(int(mode)), values);

@@ -30,6 +30,8 @@ public:
     // Raw SQL. `updates` names the tables a raw write changes, for the change signal.
     SqlRows customSelect(const QString& sql, const SqlArgs& args = {});
     int customStatement(const QString& sql, const SqlArgs& args = {}, const QStringList& updates = {});
+    // SQL that runs once, a schema step: it is not kept among the prepared statements.
+    void execute(const QString& sql);
     // Raw SQL whose rows are read in place: `onRow(statement)` sees each row
     // while it is current, so large texts need not be copied out first.
     template <typename F>

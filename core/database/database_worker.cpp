@@ -50,7 +50,10 @@ DatabaseSession* DatabaseWorker::open() {
         try {
             connection_ = std::make_unique<SqliteConnection>(setup_.connection.locate());
             session_ = std::make_unique<DatabaseSession>(*connection_);
+            // A new file is made under a rollback journal: its schema goes to the file
+            // once, where the log would take every page and copy it over again.
             setup_.prepare(*session_);
+            connection_->useWriteAheadLog();
             session_->takeUpdatedTables();
         } catch (...) {
             session_.reset();

@@ -33,7 +33,7 @@ constexpr const char* offlineQueueIndex =
     "CREATE INDEX IF NOT EXISTS idx_offline_operations_user_created ON offline_operations(user_id, created_at_ms, "
     "operation_id)";
 
-void run(DatabaseSession& session, const char* sql) { session.customStatement(QString::fromUtf8(sql)); }
+void run(DatabaseSession& session, const char* sql) { session.execute(QString::fromUtf8(sql)); }
 
 // The stamp that earlier builds wrote once they had added the queue's index.
 constexpr int queueIndexStamp = 11;
@@ -62,8 +62,10 @@ void step(DatabaseSession& session, int version, F&& apply) {
 void MigrationStrategy::prepare(DatabaseSession& session, int targetVersion) {
     const int stored = session.userVersion();
     if (stored == 0) {
-        onCreate(session, targetVersion);
-    } else if (stored == queueIndexStamp && targetVersion == AppDatabase::schemaVersion) {
+        onCreate(session, targetVersion);  // with the queue's index
+        return;
+    }
+    if (stored == queueIndexStamp && targetVersion == AppDatabase::schemaVersion) {
         // Earlier builds stamped the file one higher when they added the queue's index; the
         // schema is the current one, only the stamp goes back.
         session.setUserVersion(targetVersion);
@@ -125,7 +127,7 @@ void MigrationStrategy::onUpgrade(DatabaseSession& session, int from, int to) {
         step(session, 5, [&] {
             for (const char* table : {"action_goals", "action_balance", "action_seeds", "action_custom_seeds",
                                       "goal_growth_logs", "commitments", "actions"}) {
-                session.customStatement(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(std::string_view(table)));
+                session.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(std::string_view(table)));
             }
             for (const TableInfo* table :
                  {&ActionsTable::schema(), &CommitmentsTable::schema(), &ActionSeedsTable::schema(),
@@ -224,18 +226,17 @@ void MigrationStrategy::addColumnIfMissing(DatabaseSession& session, std::string
             return;
         }
     }
-    session.customStatement(
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
+    session.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(column), qt(type)));
 }
 
 void MigrationStrategy::createTable(DatabaseSession& session, const TableInfo& table) {
-    session.customStatement(table.createTableSql());
+    session.execute(table.createTableSql());
 }
 
 void MigrationStrategy::addColumn(DatabaseSession& session, const TableInfo& table, std::string_view column) {
     const ColumnInfo* columnInfo = table.column(QStringView(qt(column)));
-    session.customStatement(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
-                                .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*columnInfo)));
+    session.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
+                        .arg(quoted(QStringView(table.sqlName())), table.columnDefinition(*columnInfo)));
 }
 
 }  // namespace verdane

@@ -183,13 +183,14 @@ SqliteConnection::SqliteConnection(const QString& path) {
     // synced 4 MiB of zeros.
     // The page cache holds a transaction that writes a document of a few MiB,
     // which would otherwise spill to the file, and sync, before its commit.
-    // A commit appends its pages to the write-ahead log and syncs that one
-    // file, still before it returns (synchronous FULL: a committed transaction
-    // survives a power loss). With a rollback journal every transaction
-    // created, synced and deleted a journal file beside the database's own sync.
-    execute(QStringLiteral(
-        "PRAGMA secure_delete = FAST; PRAGMA cache_size = -8192; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL"));
+    // Synchronous FULL: a committed transaction survives a power loss.
+    execute(QStringLiteral("PRAGMA secure_delete = FAST; PRAGMA cache_size = -8192; PRAGMA synchronous = FULL"));
 }
+
+// A commit appends its pages to the write-ahead log and syncs that one file,
+// still before it returns. With a rollback journal every transaction created,
+// synced and deleted a journal file beside the database's own sync.
+void SqliteConnection::useWriteAheadLog() { execute(QStringLiteral("PRAGMA journal_mode = WAL")); }
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
 

@@ -59,6 +59,8 @@ public:
     sqlite3* handle() const { return db_; }
     // Runs SQL without arguments (several statements allowed).
     void execute(const QString& sql);
+    // Switches the file to the write-ahead log, which it keeps from then on.
+    void useWriteAheadLog();
     qint64 lastInsertRowId() const;
     int changes() const;
 

@@ -21,6 +21,41 @@ std::string_view inboxRawText(const Json& record, const char* key) {
                                                        : std::string_view();
 }
 
+// Each field of an object record, in its order; none of any other record.
+template <typename F>
+void forEachInboxField(const Json& record, F&& onField) {
+    if (!record.is_object()) {
+        return;
+    }
+    for (const auto& [key, value] : record.get_ref<const Json::object_t&>()) {
+        onField(std::string_view(key), value);
+    }
+}
+
+void matchField(std::string_view key, std::string_view name, const Json& value, const Json*& field) {
+    if (key == name) {
+        field = &value;
+    }
+}
+
+// A text field as inboxRawText reads it.
+void matchText(std::string_view key, std::string_view name, const Json& value, std::string_view& text) {
+    if (key == name && value.is_string()) {
+        text = value.get_ref<const std::string&>();
+    }
+}
+
+// A number field truncated to an integer; `fallback` when absent or not a number.
+qint64 inboxNumberValue(const Json* value, qint64 fallback) {
+    if (value == nullptr || !value->is_number()) {
+        return fallback;
+    }
+    if (value->is_number_integer()) {
+        return value->get<qint64>();
+    }
+    return static_cast<qint64>(std::trunc(value->get<double>()));
+}
+
 constexpr std::uint32_t kNoNotice = UINT32_MAX;
 
 // The message thread of an inbox row: its id, its record when listed, and the
@@ -164,31 +199,82 @@ void listInboxThreadRow(std::vector<MessageInboxItem>& rows, const RowPlace& pla
 
 InboxNotification::InboxNotification(Json notification)
     : record(std::make_shared<const Json>(std::move(notification))) {
-    const Json& at = *record;
-    id = QString::fromUtf8(inboxRawText(at, "notificationId"));
+    // One pass over the record's fields, told apart by their names' lengths:
+    // an inbox page decodes thousands of records, and each lookup by name
+    // walks the fields from the first.
+    std::string_view idText;
+    std::string_view titleText;
+    std::string_view targetType;
+    std::string_view targetId;
+    const Json* created = nullptr;
+    const Json* read = nullptr;
+    forEachInboxField(*record, [&](std::string_view key, const Json& value) {
+        switch (key.size()) {
+            case 14:
+                matchText(key, "notificationId", value, idText);
+                break;
+            case 5:
+                matchText(key, "title", value, titleText);
+                break;
+            case 10:
+                matchText(key, "targetType", value, targetType);
+                break;
+            case 8:
+                matchText(key, "targetId", value, targetId);
+                break;
+            case 9:
+                matchField(key, "createdAt", value, created);
+                break;
+            case 6:
+                matchField(key, "readAt", value, read);
+                break;
+            default:
+                break;
+        }
+    });
+    id = QString::fromUtf8(idText);
     idHash = inboxIdHash(id);
-    title = QString::fromUtf8(inboxRawText(at, "title"));
-    toThread = inboxRawText(at, "targetType") == kMessageThreadTarget;
+    title = QString::fromUtf8(titleText);
+    toThread = targetType == kMessageThreadTarget;
     if (toThread) {
-        threadId = QString::fromUtf8(inboxRawText(at, "targetId"));
+        threadId = QString::fromUtf8(targetId);
         threadIdHash = inboxIdHash(threadId);
     }
-    createdAt = inboxNumber(at, "createdAt");
-    const auto read = at.find("readAt");
-    unread = read == at.end() || read->is_null();
+    createdAt = inboxNumberValue(created, 0);
+    unread = read == nullptr || read->is_null();
 }
 
 InboxThread::InboxThread(Json thread) : record(std::make_shared<const Json>(std::move(thread))) {
-    const Json& at = *record;
-    id = QString::fromUtf8(inboxRawText(at, "threadId"));
+    std::string_view idText;
+    std::string_view subjectText;
+    const Json* updated = nullptr;
+    const Json* unreadCount = nullptr;
+    forEachInboxField(*record, [&](std::string_view key, const Json& value) {
+        switch (key.size()) {
+            case 8:
+                matchText(key, "threadId", value, idText);
+                break;
+            case 7:
+                matchText(key, "subject", value, subjectText);
+                break;
+            case 9:
+                matchField(key, "updatedAt", value, updated);
+                break;
+            case 11:
+                matchField(key, "unreadCount", value, unreadCount);
+                break;
+            default:
+                break;
+        }
+    });
+    id = QString::fromUtf8(idText);
     rowId = QStringLiteral("thread:") + id;
     idHash = inboxIdHash(id);
-    subject = QString::fromUtf8(inboxRawText(at, "subject"));
-    const auto updated = at.find("updatedAt");
-    if (updated != at.end() && updated->is_number()) {
-        updatedAt = inboxNumber(at, "updatedAt");
+    subject = QString::fromUtf8(subjectText);
+    if (updated != nullptr && updated->is_number()) {
+        updatedAt = inboxNumberValue(updated, 0);
     }
-    unread = inboxNumber(at, "unreadCount") > 0;
+    unread = inboxNumberValue(unreadCount, 0) > 0;
 }
 
 qint64 inboxNumber(const Json& record, const char* key, qint64 fallback) {
@@ -196,13 +282,7 @@ qint64 inboxNumber(const Json& record, const char* key, qint64 fallback) {
         return fallback;
     }
     const auto value = record.find(key);
-    if (value == record.end() || !value->is_number()) {
-        return fallback;
-    }
-    if (value->is_number_integer()) {
-        return value->get<qint64>();
-    }
-    return static_cast<qint64>(std::trunc(value->get<double>()));
+    return inboxNumberValue(value == record.end() ? nullptr : &*value, fallback);
 }
 
 QString inboxText(const Json& record, const char* key) { return QString::fromUtf8(inboxRawText(record, key)); }

@@ -80,6 +80,21 @@ TEST_F(DatabaseConnectionTest, RepeatedCreationKeepsTheTenSeedsUnchanged) {
     EXPECT_EQ(RawFile(path()).userVersion(), 10);
 }
 
+// A new file gets its schema under a rollback journal, then keeps the write-ahead
+// log; a file an older client left in rollback mode moves to the log as well.
+TEST_F(DatabaseConnectionTest, NewAndRollbackJournalFilesEndInTheWriteAheadLog) {
+    auto created = open();
+    EXPECT_EQ(await(created->count(created->seedsTable())), 10);
+    created->close();
+    EXPECT_EQ(RawFile(path()).value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+
+    RawFile(path()).exec("PRAGMA journal_mode = DELETE");
+    auto reopened = open();
+    EXPECT_EQ(await(reopened->count(reopened->seedsTable())), 10);
+    reopened->close();
+    EXPECT_EQ(RawFile(path()).value(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+}
+
 TEST_F(DatabaseConnectionTest, CurrentFileIsOpenedWithoutAnyAction) {
     await(open()->count(open()->seedsTable()));
     RawFile(path()).exec("DELETE FROM seeds WHERE id = 10; DROP INDEX idx_commitments_user_action;");
