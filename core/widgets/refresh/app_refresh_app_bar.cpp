@@ -107,6 +107,8 @@ void AppRefreshAppBar::balanceCentredTitle() {
 
 void AppRefreshAppBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The actions take the theme's size only once the bar is in its window.
+    balanceCentredTitle();
     if (params_.route) {
         return;
     }

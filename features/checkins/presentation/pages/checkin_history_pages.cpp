@@ -154,6 +154,7 @@ TavixCheckinHistoryPage::TavixCheckinHistoryPage(ProviderContainer& container, Q
                                    .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}; },
                                   kHistoryMaxWidth, [this] { return reload(); });
     layout->addWidget(frame_);
+    frame_->centreTitleWhenExpanded();
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     categories_ = container_.listen(tavixCheckinHistoryCategoriesProvider, [this] { render(); });
     render();

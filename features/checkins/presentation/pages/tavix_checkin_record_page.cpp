@@ -116,6 +116,7 @@ TavixCheckinRecordPage::TavixCheckinRecordPage(ProviderContainer& container, QSt
                                    .actions = {shareAction_}}; },
                                   960, reload);
     layout->addWidget(frame_);
+    frame_->centreTitleWhenExpanded();
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     record_ = container_.listen(tavixCheckinRecordProvider(recordId_), [this] { render(); });
     state_ = connect(controller_.get(), &StateNotifierBase::stateChanged, this, [this] {

@@ -135,6 +135,7 @@ TavixCheckinsPage::TavixCheckinsPage(ProviderContainer& container, QWidget* pare
                                    .actions = {checkinHistoryAction(this)}}; },
                                   1180, [this] { return reload(); });
     layout->addWidget(frame_);
+    frame_->centreTitleWhenExpanded();
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     list_ = container_.listen(tavixCheckinsProvider, [this] { render(); });
     render();

@@ -1,5 +1,6 @@
 #include "features/checkins/presentation/widgets/checkin_page_frame.h"
 
+#include "core/layout/adaptive_layout.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 
 #include <QEvent>
@@ -16,7 +17,7 @@ CheckinPageFrame::CheckinPageFrame(std::function<AppRefreshAppBar::Params()> bar
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    bar_ = new AppRefreshAppBar(barParams_());
+    bar_ = new AppRefreshAppBar(barParams());
     layout->addWidget(bar_);
     area_ = new QScrollArea;
     area_->setWidgetResizable(true);
@@ -49,9 +50,28 @@ void CheckinPageFrame::changeEvent(QEvent* event) {
     Q_EMIT localeChanged();
 }
 
+AppRefreshAppBar::Params CheckinPageFrame::barParams() {
+    AppRefreshAppBar::Params params = barParams_();
+    barCentred_ = centresWhenExpanded_ && AppAdaptiveLayout::isExpandedLandscape(this);
+    params.centreTitle = barCentred_;
+    return params;
+}
+
+void CheckinPageFrame::centreTitleWhenExpanded() {
+    centresWhenExpanded_ = true;
+    rebuildBar();
+}
+
+void CheckinPageFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (centresWhenExpanded_ && AppAdaptiveLayout::isExpandedLandscape(this) != barCentred_) {
+        rebuildBar();
+    }
+}
+
 void CheckinPageFrame::rebuildBar() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    QWidget* fresh = new AppRefreshAppBar(barParams_());
+    QWidget* fresh = new AppRefreshAppBar(barParams());
     layout->replaceWidget(bar_, fresh);
     bar_->hide();
     bar_->deleteLater();

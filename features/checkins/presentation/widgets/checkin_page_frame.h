@@ -28,20 +28,28 @@ public:
     QScrollArea* scrollArea() const { return area_; }
     // Makes the bar again from its parameters (its title or actions changed).
     void rebuildBar();
+    // The title stands in the middle of the bar while the window has the
+    // expanded landscape layout, after the leading buttons otherwise.
+    void centreTitleWhenExpanded();
 
 Q_SIGNALS:
     void localeChanged();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AppRefreshAppBar::Params barParams();
+
     std::function<AppRefreshAppBar::Params()> barParams_;
     QWidget* bar_ = nullptr;
     QScrollArea* area_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     int maxWidth_;
+    bool centresWhenExpanded_ = false;
+    bool barCentred_ = false;
 };
 
 // A small headline-style label.

@@ -72,7 +72,8 @@ CourseAssignmentPage::CourseAssignmentPage(ProviderContainer& container, qint64 
     setObjectName(QStringLiteral("course-assignment-page"));
     if (controller_) {
         accountUserId_ = *container_.read(currentUserIdProvider);
-        page_ = courseFramedPage(this, appFeatureText(this, QStringLiteral("作业")));
+        page_ = courseFramedPage(this, appFeatureText(this, QStringLiteral("作业")), 800,
+                                 [this] { return controller_->refresh(); });
         controller_->listen(this, [this](const CourseAssignmentState&) { render(); });
         controller_->load().then([] {});
     }

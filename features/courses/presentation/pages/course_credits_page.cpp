@@ -53,7 +53,7 @@ CourseCreditsPage::CourseCreditsPage(ProviderContainer& container, std::optional
                                                               : appInlineText(this, "学分", "學分", "Credits"),
                                             .refresh = [this] { return refresh(); },
                                             .refreshTooltip = appFeatureText(this, QStringLiteral("刷新"))}));
-    page_ = new CoursePageColumn(1180);
+    page_ = new CoursePageColumn(1180, [this] { return refresh(); });
     layout->addWidget(page_, 1);
     if (courseId_) {
         watches_.push_back(container_.listen(courseCreditsProvider(*courseId_), [this] { render(); }));

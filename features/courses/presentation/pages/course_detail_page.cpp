@@ -21,12 +21,14 @@
 #include <set>
 
 namespace verdane {
-CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth) {
+CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth,
+                                   std::function<QCoro::Task<>()> refresh) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppRefreshAppBar({.title = title}));
-    auto* column = new CoursePageColumn(maxWidth);
+    const QString tooltip = refresh ? appInlineText(page, "刷新", "重新整理", "Refresh") : QString();
+    layout->addWidget(new AppRefreshAppBar({.title = title, .refresh = refresh, .refreshTooltip = tooltip}));
+    auto* column = new CoursePageColumn(maxWidth, std::move(refresh));
     layout->addWidget(column, 1);
     return column;
 }

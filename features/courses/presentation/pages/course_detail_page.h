@@ -98,8 +98,10 @@ private:
     ProviderSubscription watch_;
 };
 
-// The app bar and centred column of a course page; gives the column.
-CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth = 950);
+// The app bar and centred column of a course page; gives the column. With a
+// refresh action the bar offers it and pulling the column down runs it.
+CoursePageColumn* courseFramedPage(QWidget* page, const QString& title, int maxWidth = 950,
+                                   std::function<QCoro::Task<>()> refresh = {});
 // The app bar and centred list of a course or stage page; gives the list.
 CourseRecordList* courseHierarchyList(QWidget* page, const QString& title, CourseRecordList::Builder builder);
 

@@ -19,7 +19,7 @@ CourseSubmissionPage::CourseSubmissionPage(ProviderContainer& container, qint64 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "提交详情", "提交詳情", "Submission details"),
                                             .refresh = [this] { return refresh(); }}));
-    page_ = new CoursePageColumn(1180);
+    page_ = new CoursePageColumn(1180, [this] { return refresh(); });
     layout->addWidget(page_, 1);
     watch_ = container_.listen(courseSubmissionProvider({courseId_, submissionId_}), [this] { render(); });
     render();

@@ -6,6 +6,7 @@
 #include "core/network/snapshots/cache_first.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
@@ -41,10 +42,11 @@ char32_t courseEndGlyph(CourseTileEnd end) {
 
 }  // namespace
 
-CoursePageColumn::CoursePageColumn(int maxWidth, QWidget* parent) : QWidget(parent) {
+CoursePageColumn::CoursePageColumn(int maxWidth, std::function<QCoro::Task<>()> pullRefresh, QWidget* parent)
+    : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
+    auto* scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("course-page-scroll"));
@@ -62,6 +64,9 @@ CoursePageColumn::CoursePageColumn(int maxWidth, QWidget* parent) : QWidget(pare
     row->addStretch(1);
     scroll->setWidget(holder);
     outer->addWidget(scroll);
+    if (pullRefresh) {
+        new AppPullToRefresh(scroll, std::move(pullRefresh));
+    }
 }
 
 void CoursePageColumn::clear() {

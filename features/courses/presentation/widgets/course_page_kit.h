@@ -5,6 +5,7 @@
 #include "core/network/snapshots/cache_first.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -12,20 +13,24 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace verdane {
 
-// A scrolling column, centred and at most `maxWidth` wide.
+// A scrolling column, centred and at most `maxWidth` wide; with a refresh
+// action, pulling it down runs that action.
 class CoursePageColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit CoursePageColumn(int maxWidth, QWidget* parent = nullptr);
+    explicit CoursePageColumn(int maxWidth, std::function<QCoro::Task<>()> pullRefresh = {}, QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     // Removes everything from the column.
     void clear();
 
 private:
+    QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "features/checkins/presentation/pages/tavix_checkins_page.h"
 #include "features/checkins/presentation/pages/tavix_feedback_tickets_page.h"
 #include "core/widgets/paged_list/paged_list.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/share/share_canvas.h"
 #include "features/tavix/domain/tavix_texts.h"
 #include "tests/features/checkins/presentation/checkin_app_fixture.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <optional>
 
 namespace verdane::test {
 namespace {
@@ -191,6 +193,45 @@ TEST_F(CheckinPagesTest, PagedListsAreCentredAtTheirWidthInAWideWindow) {
                 EXPECT_LE(std::abs(placed.center().x() - page->rect().center().x()), 1) << "centred";
             } else {
                 EXPECT_EQ(placed.width(), page->width()) << "a narrow window: the whole width";
+            }
+        }
+    }
+}
+
+// The check-ins, history and record pages stand their title in the middle of
+// the bar in a wide window, and after the back and refresh buttons in a narrow one.
+TEST_F(CheckinPagesTest, TitlesStandInTheMiddleOfTheBarInAWideWindow) {
+    for (const char* path : {"/practice/checkins", "/practice/checkins/history", "/practice/checkin-records/r-1"}) {
+        for (const QSize window : {QSize(1280, 800), QSize(420, 800)}) {
+            SCOPED_TRACE(std::string(path) + " at " + std::to_string(window.width()));
+            show(AppThemePreset::classicLight, window);
+            container().read(goRouterProvider)->go(QString::fromLatin1(path));
+            ASSERT_TRUE(viewsSettled());
+            QLabel* title = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                title = shownChild<QLabel>(root.get(), QStringLiteral("app-refresh-app-bar-title"));
+                return title && !title->text().isEmpty();
+            }));
+            ASSERT_TRUE(viewsSettled());
+            // The record page adds its share action once the record is read: judge the bar as it then stands.
+            const auto offset = [&]() -> std::optional<int> {
+                auto* shown = shownChild<QLabel>(root.get(), QStringLiteral("app-refresh-app-bar-title"));
+                QWidget* bar = shown ? shown->parentWidget() : nullptr;
+                while (bar && !qobject_cast<AppRefreshAppBar*>(bar)) {
+                    bar = bar->parentWidget();
+                }
+                if (!bar) {
+                    return std::nullopt;
+                }
+                const QRect placed(shown->mapTo(bar, QPoint(0, 0)), shown->size());
+                return window.width() >= 840 ? placed.center().x() - bar->rect().center().x() : placed.left();
+            };
+            if (window.width() >= 840) {
+                EXPECT_TRUE(spinUntil([&] { return offset() && std::abs(*offset()) <= 2; }))
+                    << "in the middle, off by " << offset().value_or(-1);
+            } else {
+                ASSERT_TRUE(offset());
+                EXPECT_LT(*offset(), AppRefreshAppBar::backLeadingWidth + 24) << "after the leading buttons";
             }
         }
     }

@@ -3,6 +3,8 @@
 #include "core/database/account_document_store.h"
 #include "core/localization/app_localizations.h"
 #include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "core/widgets/refresh/desktop_refresh_button.h"
 #include "features/courses/application/course_assignment_controller.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/pages/course_assignment_page.h"
@@ -20,6 +22,7 @@
 #include <QAbstractItemModelTester>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace verdane::test {
 namespace {
@@ -120,6 +123,27 @@ TEST_F(CoursePagesTest, TheTermPageWordsItsLimitsAndHistoryInEachLanguage) {
                   c.history.toStdString());
         window_.reset();
     }
+}
+
+// The assignment page reloads from its bar and by a pull, and keeps its
+// working column at 800 even in a wide window.
+TEST_F(CoursePagesTest, TheAssignmentPageReloadsFromItsBarInAColumnOfEightHundred) {
+    window(AppThemePreset::classicLight, {1280, 800});
+    auto* page = place(new CourseAssignmentPage(container(), 12, 4, 7, 31));
+    QWidget* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (form = page->findChild<QWidget*>(QStringLiteral("course-assignment-form"))); }));
+    const QWidget* column = form->parentWidget();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->width(), 800);
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("course-page-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NE(scroll->findChild<AppPullToRefresh*>(), nullptr) << "pulling the column down reloads it";
+    auto* refresh = page->findChild<DesktopRefreshButton*>();
+    ASSERT_NE(refresh, nullptr);
+    const QString overview = QStringLiteral("/api/courses/12/stages/4/terms/31/overview");
+    const qsizetype reads = service().requests(QStringLiteral("GET"), overview).size();
+    await(refresh->press());
+    EXPECT_GT(service().requests(QStringLiteral("GET"), overview).size(), reads);
 }
 
 TEST_F(CoursePagesTest, AJournaledSubmissionIsResentAsItWasWithoutAsking) {
