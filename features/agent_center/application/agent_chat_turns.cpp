@@ -4,6 +4,7 @@
 #include "core/localization/locale_notifier.h"
 #include "core/localization/locale_providers.h"
 #include "core/localization/topic_texts.h"
+#include "core/platform/settled.h"
 #include "core/utils/timer_wait.h"
 #include "features/agent_center/application/agent_chat_page_state.h"
 #include "features/agent_center/application/ai_agent_providers.h"
@@ -191,20 +192,15 @@ QCoro::Task<> AgentChatPageState::sendMessage() {
     }
     const std::shared_ptr<AiPendingRequestStore> journal = currentJournal();
     update([](AgentChatState& next) { next.sending = true; });
-    std::exception_ptr storeFailure;
-    try {
-        auto storing = journal->upsert(record);
-        co_await std::move(storing);
-    } catch (...) {
-        storeFailure = std::current_exception();
-    }
+    auto storing = settled(journal->upsert(record));
+    const Settled<void> stored = co_await std::move(storing);
     if (!self) {
         co_return;
     }
-    if (storeFailure) {
+    if (stored.error) {
         if (isCurrentSession(epoch)) {
             update([](AgentChatState& next) { next.sending = false; });
-            showError(storeFailure);
+            showError(stored.error);
         }
         co_return;
     }
@@ -315,15 +311,10 @@ void AgentChatPageState::storeWithoutWaiting(const PendingAiChatRequest& request
     const auto self = guardOf(this);
     tasks_.start([](auto self, std::shared_ptr<AiPendingRequestStore> store, PendingAiChatRequest entry,
                     qint64 at) -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            auto storing = store->upsert(entry);
-            co_await std::move(storing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure && self && self.get()->isCurrentSession(at)) {
-            self.get()->showError(failure);
+        auto storing = settled(store->upsert(entry));
+        const Settled<void> stored = co_await std::move(storing);
+        if (stored.error && self && self.get()->isCurrentSession(at)) {
+            self.get()->showError(stored.error);
         }
     }(self, std::move(journal), request, epoch));
 }
@@ -538,18 +529,13 @@ QCoro::Task<> AgentChatPageState::recoverUncertainRequest(std::exception_ptr err
     const AppLocalizations texts = chatTexts(container_);
     if (found) {
         if (found->requestId == requestId && found->agentCode == parameters_.agentCode) {
-            std::exception_ptr confirmFailure;
-            try {
-                auto confirming = journal->confirmEnvironment(requestId, parameters_.agentCode);
-                co_await std::move(confirming);
-            } catch (...) {
-                confirmFailure = std::current_exception();
-            }
+            auto confirming = settled(journal->confirmEnvironment(requestId, parameters_.agentCode));
+            const Settled<void> confirmed = co_await std::move(confirming);
             if (!self || !isCurrentSession(epoch)) {
                 co_return;
             }
-            if (confirmFailure) {
-                std::rethrow_exception(confirmFailure);
+            if (confirmed.error) {
+                std::rethrow_exception(confirmed.error);
             }
             applyInvocation(*found, epoch, journal);
             co_return;

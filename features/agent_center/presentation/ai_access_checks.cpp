@@ -2,6 +2,7 @@
 
 #include "core/widgets/diagnostics/diagnostic_error_snack_bar.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "features/agent_center/application/ai_agent_providers.h"
@@ -26,47 +27,35 @@ QCoro::Task<bool> ensureAiAgentBalance(QWidget* context, ProviderContainer& cont
         co_return true;
     }
     const QPointer<QWidget> view(context);
-    std::optional<AiBalanceOverview> overview;
-    std::exception_ptr failure;
-    try {
-        auto reading = readFreshAiBalance(container);
-        overview = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(readFreshAiBalance(container));
+    const Settled<AiBalanceOverview> overview = co_await std::move(reading);
     if (!view) {
         co_return false;
     }
-    if (failure) {
-        diagnosticErrorSnackBar(view, failure);
+    if (overview.error) {
+        diagnosticErrorSnackBar(view, overview.error);
         co_return false;
     }
-    if (overview->availableBalance >= required) {
+    if (overview.value->availableBalance >= required) {
         co_return true;
     }
-    AgentPlugin::showInsufficientPointsDialog(view, overview->availableBalance, required);
+    AgentPlugin::showInsufficientPointsDialog(view, overview.value->availableBalance, required);
     co_return false;
 }
 
 QCoro::Task<std::optional<AiAgent>> prepareScenarioAgentUse(QWidget* context, ProviderContainer& container,
                                                             QString agentCode) {
     const QPointer<QWidget> view(context);
-    std::optional<AiAgent> agent;
-    std::exception_ptr failure;
-    try {
-        auto reading = readAiAgent(container, agentCode);
-        agent = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(readAiAgent(container, agentCode));
+    Settled<AiAgent> agent = co_await std::move(reading);
     if (!view) {
         co_return std::nullopt;
     }
-    if (failure) {
-        diagnosticErrorSnackBar(view, failure, {.backgroundColor = AppTheme::of(view)->scheme.error});
+    if (agent.error) {
+        diagnosticErrorSnackBar(view, agent.error, {.backgroundColor = AppTheme::of(view)->scheme.error});
         co_return std::nullopt;
     }
-    if (agent->agentType != QLatin1String("SCENARIO")) {
+    if (agent.value->agentType != QLatin1String("SCENARIO")) {
         RefreshSnackBar::show(view,
                               appInlineText(view, "当前智能体配置与此功能不匹配", "目前智能體設定與此功能不相符",
                                             "The current agent configuration is incompatible with this feature"),
@@ -81,13 +70,13 @@ QCoro::Task<std::optional<AiAgent>> prepareScenarioAgentUse(QWidget* context, Pr
         }
     }
     const qint64 level = aiMembershipLevel(container);
-    if (level < agent->requiredVipLevel) {
-        AgentPlugin::showInsufficientSubscriptionLevelDialog(view, level, agent->requiredVipLevel);
+    if (level < agent.value->requiredVipLevel) {
+        AgentPlugin::showInsufficientSubscriptionLevelDialog(view, level, agent.value->requiredVipLevel);
         co_return std::nullopt;
     }
-    auto checking = ensureAiAgentBalance(view, container, *agent, level, true);
+    auto checking = ensureAiAgentBalance(view, container, *agent.value, level, true);
     const bool allowed = co_await std::move(checking);
-    co_return allowed ? agent : std::nullopt;
+    co_return allowed ? agent.value : std::nullopt;
 }
 
 }  // namespace verdane

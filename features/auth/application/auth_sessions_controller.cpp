@@ -3,6 +3,7 @@
 #include "core/auth/auth_session_providers.h"
 #include "core/auth/auth_session_service.h"
 #include "core/di/provider.h"
+#include "core/platform/settled.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/domain/auth_device_sessions_service.h"
@@ -73,16 +74,11 @@ QCoro::Task<> AuthSessionsController::signOutEverywhere() {
     const auto self = guardOf(this);
     update([](AuthSessionsState& s) { s.loading = true; });
     const std::shared_ptr<AuthController> auth = auth_;
-    std::exception_ptr error;
-    try {
-        auto signingOut = auth->logout(true);
-        co_await std::move(signingOut);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (self && error) {
+    auto signingOut = settled(auth->logout(true));
+    const Settled<void> signedOut = co_await std::move(signingOut);
+    if (self && signedOut.error) {
         self->update([&](AuthSessionsState& s) {
-            s.failure = error;
+            s.failure = signedOut.error;
             s.loading = false;
         });
     }

@@ -2,6 +2,7 @@
 
 #include "core/error/app_exceptions.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -208,13 +209,9 @@ QCoro::Task<> CancelAccountDialog::cancelAccount() {
     const auto cancelled = onCancelled_;
     submitting_ = true;
     sync();
-    std::exception_ptr failure;
-    try {
-        auto cancelling = controller->cancelAccount();
-        co_await std::move(cancelling);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto cancelling = settled(controller->cancelAccount());
+    const Settled<void> cancelledAccount = co_await std::move(cancelling);
+    const std::exception_ptr failure = cancelledAccount.error;
     if (!failure && cancelled) {
         cancelled();
     }

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/network/api/user_api.h"
+#include "core/platform/settled.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/checkins/application/checkin_advice_poll.h"
 #include "features/checkins/application/checkin_draft_writer.h"
@@ -494,16 +495,12 @@ QCoro::Task<> CheckinEditorController::run(Action action, bool keepDraftEditable
     });
     advicePoll_->stop();
     recovery_->stop();
-    std::exception_ptr failure;
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
     }
+    const std::exception_ptr failure = ran.error;
     if (failure) {
         const std::optional<UserApiException> apiFailure = userApiFailure(failure);
         if (state().unconfirmedSessionId) {

@@ -1,6 +1,7 @@
 #include "features/course_services/application/ai_feedback_controller.h"
 
 #include "core/di/guard.h"
+#include "core/platform/settled.h"
 #include "features/course_services/domain/course_service_journal.h"
 #include "features/course_services/infrastructure/course_service_repository.h"
 
@@ -287,15 +288,10 @@ QCoro::Task<bool> AiFeedbackController::leave() {
 
 QCoro::Task<> AiFeedbackController::persistShowingFailure() {
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    try {
-        auto writing = persist();
-        co_await std::move(writing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        showError(failure);
+    auto writing = settled(persist());
+    const Settled<void> written = co_await std::move(writing);
+    if (self && written.error) {
+        showError(written.error);
     }
 }
 

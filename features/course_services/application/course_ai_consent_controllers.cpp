@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/platform/settled.h"
 #include "features/course_services/infrastructure/course_ai_consent_repository.h"
 
 namespace verdane {
@@ -20,27 +21,21 @@ QCoro::Task<> CourseAiConsentsController::load(bool more) {
         s.busy = true;
         s.failure = nullptr;
     });
-    std::optional<CourseAiConsentList> read;
-    std::exception_ptr failure;
-    try {
-        auto listing = repository->list(page);
-        read.emplace(co_await std::move(listing));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto listing = settled(repository->list(page));
+    const Settled<CourseAiConsentList> read = co_await std::move(listing);
     if (!self) {
         co_return;
     }
     update([&](CourseAiConsentsState& s) {
-        if (read) {
+        if (read.value) {
             if (!more) {
                 s.consents.clear();
             }
-            s.consents.insert(s.consents.end(), read->content.begin(), read->content.end());
+            s.consents.insert(s.consents.end(), read.value->content.begin(), read.value->content.end());
             s.page = page;
-            s.last = read->last;
+            s.last = read.value->last;
         }
-        s.failure = failure;
+        s.failure = read.error;
         s.busy = false;
     });
 }
@@ -71,28 +66,19 @@ QCoro::Task<> CourseAiConsentController::run(std::function<QCoro::Task<>()> acti
         s.busy = true;
         s.failure = nullptr;
     });
-    std::exception_ptr failure;
-    try {
-        auto acting = action();
-        co_await std::move(acting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto acting = settled(action());
+    const Settled<void> acted = co_await std::move(acting);
     if (!self) {
         co_return;
     }
-    std::optional<Json> record;
-    try {
-        auto reading = repository->journal().get(consentId);
-        record = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(repository->journal().get(consentId));
+    Settled<std::optional<Json>> record = co_await std::move(reading);
     if (!self) {
         co_return;
     }
+    const std::exception_ptr failure = record.error ? record.error : acted.error;
     update([&](CourseAiConsentState& s) {
-        s.record = std::move(record);
+        s.record = record.value ? std::move(*record.value) : std::nullopt;
         s.failure = failure;
         s.busy = false;
     });

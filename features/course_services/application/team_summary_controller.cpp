@@ -3,6 +3,7 @@
 #include "core/di/guard.h"
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "features/course_services/domain/course_service_journal.h"
 #include "features/course_services/infrastructure/course_service_repository.h"
 #include "features/tavix/domain/entities/tavix_form_schema.h"
@@ -268,15 +269,10 @@ QCoro::Task<> TeamSummaryController::persist() {
 }
 QCoro::Task<> TeamSummaryController::persistShowingFailure() {
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    try {
-        auto writing = persist();
-        co_await std::move(writing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        showError(failure);
+    auto writing = settled(persist());
+    const Settled<void> written = co_await std::move(writing);
+    if (self && written.error) {
+        showError(written.error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/platform/settled.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/infrastructure/courses_repository.h"
 #include "features/tavix/domain/entities/tavix_form_schema.h"
@@ -249,26 +250,21 @@ QCoro::Task<> CourseAssignmentController::giveUp() {
 QCoro::Task<> CourseAssignmentController::toggleHistory(bool allTerms) {
     const auto self = guardOf(this);
     update([](CourseAssignmentState& s) { s.historyLoading = true; });
-    try {
-        auto reading = readHistory(allTerms);
-        const std::vector<CourseSubmission> submissions = co_await std::move(reading);
-        if (self) {
-            self->update([&](CourseAssignmentState& s) {
-                s.submissions = submissions;
-                s.allTerms = allTerms;
-            });
-        }
-    } catch (...) {
-        if (self) {
-            self->update([error = std::current_exception()](CourseAssignmentState& s) {
-                s.error = error;
-                s.errorMessage.reset();
-            });
-        }
+    auto reading = settled(readHistory(allTerms));
+    const Settled<std::vector<CourseSubmission>> submissions = co_await std::move(reading);
+    if (!self) {
+        co_return;
     }
-    if (self) {
-        self->update([](CourseAssignmentState& s) { s.historyLoading = false; });
-    }
+    self->update([&](CourseAssignmentState& s) {
+        if (submissions.value) {
+            s.submissions = *submissions.value;
+            s.allTerms = allTerms;
+        } else {
+            s.error = submissions.error;
+            s.errorMessage.reset();
+        }
+    });
+    self->update([](CourseAssignmentState& s) { s.historyLoading = false; });
 }
 
 QCoro::Task<> CourseAssignmentController::refresh() {
@@ -277,19 +273,16 @@ QCoro::Task<> CourseAssignmentController::refresh() {
         co_return;
     }
     saveTimer_.stop();
-    try {
-        auto saving = saveDraft();
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            self->update([error = std::current_exception()](CourseAssignmentState& s) {
-                s.error = error;
-                s.errorMessage.reset();
-            });
-        }
+    auto saving = settled(saveDraft());
+    const Settled<void> saved = co_await std::move(saving);
+    if (!self) {
         co_return;
     }
-    if (!self) {
+    if (saved.error) {
+        self->update([&](CourseAssignmentState& s) {
+            s.error = saved.error;
+            s.errorMessage.reset();
+        });
         co_return;
     }
     auto loading = self->load();

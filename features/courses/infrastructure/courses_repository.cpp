@@ -6,6 +6,7 @@
 #include "core/network/api/user_api_exception.h"
 #include "core/network/snapshots/read_snapshot.h"
 #include "core/platform/logging.h"
+#include "core/platform/settled.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/tavix/domain/tavix_form_rejections.h"
 
@@ -400,17 +401,12 @@ QCoro::Task<CourseComparison> CoursesRepository::comparison(qint64 courseId, QSt
 QCoro::Task<Json> CoursesRepository::allPages(QString path, QString idMember, Json query) const {
     const std::shared_ptr<AccountDocumentStore> store = store_;
     auto walk = std::make_shared<CourseWalk>();
-    std::exception_ptr failure;
-    try {
-        auto walking = walkCoursePages(api_, store, std::move(path), std::move(idMember), std::move(query), walk);
-        co_await std::move(walking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    auto keeping = keepCourseWalk(store, walk, !failure);
+    auto walking = settled(walkCoursePages(api_, store, std::move(path), std::move(idMember), std::move(query), walk));
+    const Settled<void> walked = co_await std::move(walking);
+    auto keeping = keepCourseWalk(store, walk, !walked.error);
     co_await std::move(keeping);
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (walked.error) {
+        std::rethrow_exception(walked.error);
     }
     if (!walk->gathered) {
         gatherWalkItems(*walk);

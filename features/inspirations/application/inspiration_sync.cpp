@@ -3,6 +3,7 @@
 #include "core/di/guard.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/platform/logging.h"
+#include "core/platform/settled.h"
 #include "features/inspirations/infrastructure/inspiration_drafts.h"
 
 #include <QDateTime>
@@ -134,18 +135,13 @@ QCoro::Task<> InspirationSync::drain() {
             const std::optional<QString> next = later == queued.cend() ? std::nullopt : std::optional(*later);
             const auto token = std::make_shared<CancelToken>();
             inFlight_ = token;
-            std::exception_ptr failure;
-            try {
-                auto syncing = deliveries->syncDraftThen(localId, token, std::move(started), next);
-                DraftDelivered delivered = co_await std::move(syncing);
-                started = std::move(delivered.next);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            auto syncing = settled(deliveries->syncDraftThen(localId, token, std::move(started), next));
+            Settled<DraftDelivered> delivered = co_await std::move(syncing);
             if (!self) {
                 co_return;
             }
-            if (!failure) {
+            if (!delivered.error) {
+                started = std::move(delivered.value->next);
                 retryTimes_.remove(localId);
                 failures_.remove(localId);
             } else {
@@ -159,7 +155,7 @@ QCoro::Task<> InspirationSync::drain() {
                 failures_.insert(localId, count);
                 retryTimes_.insert(localId, now() + backoff(count).count());
                 try {
-                    std::rethrow_exception(failure);
+                    std::rethrow_exception(delivered.error);
                 } catch (const UserApiException& error) {
                     if (error.errorCode() == QStringLiteral("NETWORK_UNAVAILABLE") && !error.statusCode()) {
                         waitingForConnection_ = true;

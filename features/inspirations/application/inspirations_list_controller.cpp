@@ -1,6 +1,7 @@
 #include "features/inspirations/application/inspirations_list_controller.h"
 
 #include "core/di/guard.h"
+#include "core/platform/settled.h"
 #include "features/inspirations/application/inspiration_providers.h"
 #include "features/inspirations/infrastructure/inspiration_drafts.h"
 #include "features/inspirations/infrastructure/inspiration_reads.h"
@@ -96,22 +97,16 @@ void InspirationsListController::fail(std::exception_ptr error) {
 
 QCoro::Task<> InspirationsListController::readDrafts() {
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    std::vector<Json> drafts;
-    try {
-        auto reading = drafts_->drafts();
-        drafts = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(drafts_->drafts());
+    Settled<std::vector<Json>> drafts = co_await std::move(reading);
     if (!self) {
         co_return;
     }
-    if (failure) {
-        fail(failure);
+    if (drafts.error) {
+        fail(drafts.error);
         co_return;
     }
-    draftsChanged(std::move(drafts));
+    draftsChanged(std::move(*drafts.value));
 }
 
 void InspirationsListController::draftsChanged(std::vector<Json> drafts) {
@@ -133,21 +128,15 @@ void InspirationsListController::draftsChanged(std::vector<Json> drafts) {
 
 QCoro::Task<> InspirationsListController::readFoldPreference() {
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    bool collapsed = false;
-    try {
-        auto reading = reads_->pinnedCollapsed();
-        collapsed = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(reads_->pinnedCollapsed());
+    const Settled<bool> collapsed = co_await std::move(reading);
     if (!self) {
         co_return;
     }
-    if (failure) {
-        fail(failure);
+    if (collapsed.error) {
+        fail(collapsed.error);
     } else if (!foldTouched_) {
-        update([&](InspirationsListState& state) { state.pinnedCollapsed = collapsed; });
+        update([&](InspirationsListState& state) { state.pinnedCollapsed = *collapsed.value; });
     }
 }
 
@@ -221,38 +210,29 @@ QCoro::Task<> InspirationsListController::load(bool more, bool passive) {
                 state.pinnedLast = pageLast(cachedPinned);
             });
         }
-        std::exception_ptr tagsFailure;
-        try {
-            auto readingLiveTags = reads_->tags();
-            tags = co_await std::move(readingLiveTags);
-        } catch (...) {
-            tagsFailure = std::current_exception();
-        }
+        auto readingLiveTags = settled(reads_->tags());
+        Settled<std::vector<InspirationTag>> liveTags = co_await std::move(readingLiveTags);
         if (!current()) {
             co_return;
         }
-        if (tagsFailure) {
+        if (liveTags.error) {
             if (passive) {
-                std::rethrow_exception(tagsFailure);
+                std::rethrow_exception(liveTags.error);
             }
-            fail(tagsFailure);
+            fail(liveTags.error);
+        } else {
+            tags = std::move(*liveTags.value);
         }
         if (!more) {
-            std::exception_ptr metadataFailure;
-            std::optional<InspirationMetadata> live;
-            try {
-                auto readingLiveMetadata = reads_->metadata();
-                live = co_await std::move(readingLiveMetadata);
-            } catch (...) {
-                metadataFailure = std::current_exception();
-            }
+            auto readingLiveMetadata = settled(reads_->metadata());
+            const Settled<InspirationMetadata> live = co_await std::move(readingLiveMetadata);
             if (!current()) {
                 co_return;
             }
-            if (live) {
-                update([&](InspirationsListState& state) { state.pinningSupported = live->pinningSupported(); });
+            if (live.value) {
+                update([&](InspirationsListState& state) { state.pinningSupported = live.value->pinningSupported(); });
             } else if (!passive) {
-                fail(metadataFailure);
+                fail(live.error);
             }
         }
         auto fetching = fetch(page, false, false);
@@ -359,19 +339,14 @@ QCoro::Task<> InspirationsListController::togglePin(Json record) {
         state.pinsInFlight.insert(id);
         state.error = nullptr;
     });
-    std::exception_ptr failure;
-    try {
-        auto pinning = writes_->setPinned(id, version, pinned);
-        co_await std::move(pinning);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pinning = settled(writes_->setPinned(id, version, pinned));
+    const Settled<InspirationRecord> pinnedRecord = co_await std::move(pinning);
     if (!self) {
         co_return;
     }
     update([&](InspirationsListState& state) { state.pinsInFlight.remove(id); });
-    if (failure) {
-        fail(failure);
+    if (pinnedRecord.error) {
+        fail(pinnedRecord.error);
         co_return;
     }
     auto loading = load();
@@ -383,15 +358,10 @@ QCoro::Task<> InspirationsListController::toggleFold() {
     const bool collapsed = !state().pinnedCollapsed;
     update([&](InspirationsListState& state) { state.pinnedCollapsed = collapsed; });
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    try {
-        auto storing = reads_->setPinnedCollapsed(collapsed);
-        co_await std::move(storing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        fail(failure);
+    auto storing = settled(reads_->setPinnedCollapsed(collapsed));
+    const Settled<void> stored = co_await std::move(storing);
+    if (self && stored.error) {
+        fail(stored.error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/error/platform_errors.h"
+#include "core/platform/settled.h"
 #include "features/messages/application/analysis_client.h"
 
 namespace verdane {
@@ -11,20 +12,17 @@ AnalysisResultController::AnalysisResultController(std::shared_ptr<AnalysisClien
 
 QCoro::Task<> AnalysisResultController::read() {
     const auto self = guardOf(this);
-    try {
-        auto reading = client_->result(invocationId_);
-        AnalysisResult result = co_await std::move(reading);
-        if (self) {
-            update([&](AnalysisResultState& s) {
-                s.result = std::move(result);
-                s.failure = nullptr;
-            });
-        }
-    } catch (...) {
-        if (self) {
-            update([](AnalysisResultState& s) { s.failure = std::current_exception(); });
-        }
+    auto reading = settled(client_->result(invocationId_));
+    Settled<AnalysisResult> result = co_await std::move(reading);
+    if (!self) {
+        co_return;
     }
+    update([&](AnalysisResultState& s) {
+        if (result.value) {
+            s.result = std::move(*result.value);
+        }
+        s.failure = result.error;
+    });
 }
 
 const ProviderFamily<AnalysisResultController, QString> analysisResultControllerProvider{
@@ -40,20 +38,17 @@ AnalysisPreferenceController::AnalysisPreferenceController(std::shared_ptr<Analy
 QCoro::Task<> AnalysisPreferenceController::read() {
     const auto self = guardOf(this);
     const int readNumber = ++reads_;
-    try {
-        auto reading = client_->preference();
-        AnalysisPreference preference = co_await std::move(reading);
-        if (self && readNumber == reads_) {
-            update([&](AnalysisPreferenceState& s) {
-                s.preference = std::move(preference);
-                s.failure = nullptr;
-            });
-        }
-    } catch (...) {
-        if (self && readNumber == reads_) {
-            update([](AnalysisPreferenceState& s) { s.failure = std::current_exception(); });
-        }
+    auto reading = settled(client_->preference());
+    Settled<AnalysisPreference> preference = co_await std::move(reading);
+    if (!self || readNumber != reads_) {
+        co_return;
     }
+    update([&](AnalysisPreferenceState& s) {
+        if (preference.value) {
+            s.preference = std::move(*preference.value);
+        }
+        s.failure = preference.error;
+    });
 }
 
 QCoro::Task<> AnalysisPreferenceController::save(bool enabled) {
@@ -68,16 +63,13 @@ QCoro::Task<> AnalysisPreferenceController::save(bool enabled) {
         }
     });
     tasks_.start(read());
-    try {
-        auto saving = client_->setPreference(enabled);
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            update([](AnalysisPreferenceState& s) { s.saveError = verdane::errorText(std::current_exception()); });
-        }
-    }
+    auto saving = settled(client_->setPreference(enabled));
+    const Settled<void> saved = co_await std::move(saving);
     if (!self) {
         co_return;
+    }
+    if (saved.error) {
+        update([&](AnalysisPreferenceState& s) { s.saveError = verdane::errorText(saved.error); });
     }
     // The switch stays disabled until it shows what the service now holds.
     auto reading = read();

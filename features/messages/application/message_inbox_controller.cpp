@@ -4,6 +4,7 @@
 #include "core/error/platform_errors.h"
 #include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_failures.h"
+#include "core/platform/settled.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/application/message_inbox_reads.h"
 
@@ -98,13 +99,9 @@ QCoro::Task<> MessageInboxController::load(bool reset) {
 
 QCoro::Task<InboxOpenStep> MessageInboxController::openThread(QString threadId) {
     const std::shared_ptr<CommunicationRepository> repository = repository_;
-    try {
-        auto checking = repository->thread(threadId);
-        co_await std::move(checking);
-    } catch (...) {
-        co_return InboxOpenStep{.failure = std::current_exception()};
-    }
-    co_return InboxOpenStep{};
+    auto checking = settled(repository->thread(threadId));
+    const Settled<Json> checked = co_await std::move(checking);
+    co_return InboxOpenStep{.failure = checked.error};
 }
 
 QCoro::Task<InboxOpenStep> MessageInboxController::threadLeft(MessageInboxItem item) {

@@ -4,6 +4,7 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/snapshots/page_read_cache.h"
 #include "core/network/snapshots/read_snapshot_store.h"
+#include "core/platform/settled.h"
 #include "features/messages/domain/message_validation.h"
 #include "features/messages/infrastructure/communication_journal.h"
 
@@ -126,20 +127,15 @@ QCoro::Task<Json> RestCommunicationRepository::sendMessage(QString key, std::vec
         return sendJournalled(std::move(api), std::move(journal), std::move(key), std::move(attachments),
                               std::move(body), std::move(subject), std::move(threadId));
     });
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto settling = settled(std::move(sending));
+    Settled<Json> answer = co_await std::move(settling);
     if (const auto found = self->sends_.find(key); found != self->sends_.end() && !found->second.runningAny()) {
         self->sends_.erase(found);
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (answer.error) {
+        std::rethrow_exception(answer.error);
     }
-    co_return std::move(*answer);
+    co_return std::move(*answer.value);
 }
 
 QCoro::Task<Json> RestCommunicationRepository::uploadAttachment(QByteArray bytes, QString fileName) const {

@@ -1,6 +1,7 @@
 #include "features/personal/application/seed_partners_controller.h"
 
 #include "core/di/guard.h"
+#include "core/platform/settled.h"
 #include "features/personal/application/personal_client.h"
 #include "features/personal/domain/personal_texts.h"
 
@@ -24,17 +25,15 @@ QCoro::Task<> SeedPartnersController::run(std::function<QCoro::Task<>()> action)
         s.busy = true;
         s.failure = nullptr;
     });
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        if (self) {
-            update([](SeedPartnersState& s) { s.failure = std::current_exception(); });
-        }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
+    if (!self) {
+        co_return;
     }
-    if (self) {
-        update([](SeedPartnersState& s) { s.busy = false; });
+    if (ran.error) {
+        update([&](SeedPartnersState& s) { s.failure = ran.error; });
     }
+    update([](SeedPartnersState& s) { s.busy = false; });
 }
 
 QCoro::Task<> SeedPartnersController::load() {

@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/platform/blocking_work.h"
+#include "core/platform/settled.h"
 #include "features/personal/application/personal_client.h"
 
 namespace verdane {
@@ -17,23 +18,19 @@ QCoro::Task<> SharedSeedActionController::reload() {
         s.record.reset();
         s.failure = nullptr;
     });
-    try {
-        auto reading = api_->sharedRecord(actionId_);
-        SharedSeedRecord record = co_await std::move(reading);
-        if (self && read == reads_) {
-            update([&](SharedSeedActionState& s) {
-                s.record = std::move(record);
-                s.loading = false;
-            });
-        }
-    } catch (...) {
-        if (self && read == reads_) {
-            update([](SharedSeedActionState& s) {
-                s.failure = std::current_exception();
-                s.loading = false;
-            });
-        }
+    auto reading = settled(api_->sharedRecord(actionId_));
+    Settled<SharedSeedRecord> record = co_await std::move(reading);
+    if (!self || read != reads_) {
+        co_return;
     }
+    update([&](SharedSeedActionState& s) {
+        if (record.value) {
+            s.record = std::move(*record.value);
+        } else {
+            s.failure = record.error;
+        }
+        s.loading = false;
+    });
 }
 
 QCoro::Task<QImage> SharedSeedActionController::image(qint64 index) {

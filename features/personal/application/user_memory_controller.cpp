@@ -1,6 +1,7 @@
 #include "features/personal/application/user_memory_controller.h"
 
 #include "core/di/guard.h"
+#include "core/platform/settled.h"
 #include "features/personal/application/personal_client.h"
 
 namespace verdane {
@@ -21,28 +22,23 @@ QCoro::Task<> UserMemoryController::run(std::function<QCoro::Task<UserMemory>()>
         s.busy = true;
         s.failure = nullptr;
     });
-    try {
-        auto running = action();
-        const UserMemory answer = co_await std::move(running);
-        if (self) {
-            update([&](UserMemoryState& s) {
-                s.memory = answer;
-                if (edited) {
-                    ++s.editedSerial;
-                }
-            });
-        }
-    } catch (...) {
-        if (self) {
-            update([](UserMemoryState& s) {
-                s.failure = std::current_exception();
-                ++s.failureSerial;
-            });
-        }
+    auto running = settled(action());
+    const Settled<UserMemory> answer = co_await std::move(running);
+    if (!self) {
+        co_return;
     }
-    if (self) {
-        update([](UserMemoryState& s) { s.busy = false; });
-    }
+    update([&](UserMemoryState& s) {
+        if (answer.value) {
+            s.memory = *answer.value;
+            if (edited) {
+                ++s.editedSerial;
+            }
+        } else {
+            s.failure = answer.error;
+            ++s.failureSerial;
+        }
+    });
+    update([](UserMemoryState& s) { s.busy = false; });
 }
 
 QCoro::Task<> UserMemoryController::load() {

@@ -4,6 +4,7 @@
 #include "core/error/data_format_exception.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/platform/settled.h"
 #include "core/storage/protected_key_value_store.h"
 #include "core/storage/storage_service.h"
 #include "features/push/domain/push_native_service.h"
@@ -557,13 +558,10 @@ QCoro::Task<> PushManagerCore::synchronize(std::optional<bool> desiredEnabled, b
     publish(busy);
     // What this run has read so far, for the failure's state.
     PushState progress = previous;
-    std::exception_ptr failure;
-    try {
-        auto running = runSynchronize(api, sid, desiredEnabled, requestPermission, progress);
-        co_await std::move(running);
+    auto running = settled(runSynchronize(api, sid, desiredEnabled, requestPermission, progress));
+    const Settled<void> ran = co_await std::move(running);
+    if (!ran.error) {
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
     }
     if (ports.currentUserId() == api.userId() && ports.currentSessionId() == sid && !ports.hasPendingLogout()) {
         PushState failed;
@@ -573,7 +571,7 @@ QCoro::Task<> PushManagerCore::synchronize(std::optional<bool> desiredEnabled, b
         failed.enabled = progress.enabled;
         failed.routes = progress.routes;
         failed.devices = progress.devices;
-        failed.message = pushFailureText(failure);
+        failed.message = pushFailureText(ran.error);
         try {
             auto reading = read(QStringLiteral("pending"));
             const std::optional<Json> pending = co_await std::move(reading);

@@ -5,6 +5,7 @@
 #include "core/di/provider.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/settings_action_tile.h"
@@ -53,15 +54,10 @@ void PushSettingsPage::synchronize(std::optional<bool> desired) {
 QCoro::Task<> PushSettingsPage::review() {
     const auto self = guardOf(this);
     const std::shared_ptr<PushManager> manager = manager_;
-    std::exception_ptr failure;
-    try {
-        auto reviewing = manager->reviewRejectedOperation();
-        co_await std::move(reviewing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self) {
-        diagnosticErrorSnackBar(self.get(), failure);
+    auto reviewing = settled(manager->reviewRejectedOperation());
+    const Settled<void> reviewed = co_await std::move(reviewing);
+    if (reviewed.error && self) {
+        diagnosticErrorSnackBar(self.get(), reviewed.error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/error/platform_errors.h"
 #include "core/platform/blocking_work.h"
+#include "core/platform/settled.h"
 #include "core/localization/feature_text.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/storage/preferences_store.h"
@@ -224,18 +225,13 @@ QCoro::Task<> ReminderController::refresh(QString requested) {
         co_return;
     }
     update([](ReminderState& state) { state.busy = true; });
-    std::exception_ptr failure;
-    try {
-        auto steps = refreshSteps(requested);
-        co_await std::move(steps);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto steps = settled(refreshSteps(requested));
+    const Settled<void> refreshed = co_await std::move(steps);
     if (!self) {
         co_return;
     }
-    if (failure) {
-        const QString text = reminderFailureText(failure);
+    if (refreshed.error) {
+        const QString text = reminderFailureText(refreshed.error);
         update([&text](ReminderState& state) {
             state.busy = false;
             state.error = text;

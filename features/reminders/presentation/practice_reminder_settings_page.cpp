@@ -6,6 +6,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/settings_action_tile.h"
@@ -60,14 +61,10 @@ QString PracticeReminderSettingsPage::refreshTooltip() const {
 
 QCoro::Task<> PracticeReminderSettingsPage::run(QCoro::Task<> action) {
     const auto self = guardOf(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self) {
-        diagnosticErrorSnackBar(self.get(), failure);
+    auto running = settled(std::move(action));
+    const Settled<void> ran = co_await std::move(running);
+    if (ran.error && self) {
+        diagnosticErrorSnackBar(self.get(), ran.error);
     }
 }
 

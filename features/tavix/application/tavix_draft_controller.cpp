@@ -4,6 +4,7 @@
 #include "core/di/guard.h"
 #include "core/error/platform_errors.h"
 #include "core/platform/logging.h"
+#include "core/platform/settled.h"
 #include "features/tavix/infrastructure/tavix_draft_store.h"
 
 #include <QGuiApplication>
@@ -57,17 +58,16 @@ QCoro::Task<> TavixDraftController::flush() {
     const QString draftId = draftId_;
     const Json data = *pendingData_;
     const auto self = guardOf(this);
-    try {
-        auto saving = store->save(draftId, data);
-        // The pending data stays: a later flush (the one of dispose) writes it again.
-        co_await std::move(saving);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (self) {
-            self->recordFailure(error);
-        } else {
-            qCWarning(lcFeatures) << "Tavix draft write failed:" << errorText(error);
-        }
+    auto saving = settled(store->save(draftId, data));
+    // The pending data stays: a later flush (the one of dispose) writes it again.
+    const Settled<void> saved = co_await std::move(saving);
+    if (!saved.error) {
+        co_return;
+    }
+    if (self) {
+        self->recordFailure(saved.error);
+    } else {
+        qCWarning(lcFeatures) << "Tavix draft write failed:" << errorText(saved.error);
     }
 }
 

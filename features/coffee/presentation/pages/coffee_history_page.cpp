@@ -4,6 +4,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_message.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
@@ -127,19 +128,13 @@ QCoro::Task<> CoffeeHistoryPage::reload() {
     const auto self = guardOf(this);
     const int token = ++generation_;
     render();
-    std::shared_ptr<const std::vector<CoffeeRequest>> read;
-    std::exception_ptr failure;
-    try {
-        auto reading = readCoffeeHistory(container_);
-        read = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(readCoffeeHistory(container_));
+    Settled<std::shared_ptr<const std::vector<CoffeeRequest>>> read = co_await std::move(reading);
     if (!self || token != generation_) {
         co_return;
     }
-    entries_ = std::move(read);
-    failure_ = failure;
+    entries_ = read.value ? std::move(*read.value) : nullptr;
+    failure_ = read.error;
     render();
     Q_EMIT readEnded();
 }

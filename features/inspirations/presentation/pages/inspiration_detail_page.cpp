@@ -7,6 +7,7 @@
 #include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_copy_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -147,14 +148,8 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
         render();
     }
     try {
-        std::optional<InspirationRecord> record;
-        std::exception_ptr recordFailure;
-        try {
-            auto reading = actions->record(id, !live);
-            record = co_await std::move(reading);
-        } catch (...) {
-            recordFailure = std::current_exception();
-        }
+        auto reading = settled(actions->record(id, !live));
+        Settled<InspirationRecord> record = co_await std::move(reading);
         auto readingDraft = actions->draftOf(id);
         std::optional<InspirationDraft> draft = co_await std::move(readingDraft);
         auto readingPending = actions->pendingWrites(
@@ -162,7 +157,7 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
         std::vector<InspirationPendingWrite> pending = co_await std::move(readingPending);
         std::vector<InspirationDiscussion> discussions;
         std::optional<InspirationMetadata> metadata;
-        if (live && record) {
+        if (live && record.value) {
             try {
                 auto readingDiscussions = actions->discussions(id);
                 discussions = co_await std::move(readingDiscussions);
@@ -177,20 +172,20 @@ QCoro::Task<> InspirationDetailPage::reload(bool live) {
         if (!self) {
             co_return;
         }
-        if (record) {
-            record_ = record;
+        if (record.value) {
+            record_ = record.value;
         }
         if (metadata) {
             metadata_ = metadata;
         }
         draft_ = draft;
         pending_ = std::move(pending);
-        if (live && record) {
+        if (live && record.value) {
             discussions_ = std::move(discussions);
             live_ = true;
         }
-        if (recordFailure && live) {
-            std::rethrow_exception(recordFailure);
+        if (record.error && live) {
+            std::rethrow_exception(record.error);
         }
         render();
     } catch (...) {
@@ -571,33 +566,28 @@ QCoro::Task<> InspirationDetailPage::stream() {
     });
     pending_.insert(pending_.end(), analysisPending.begin(), analysisPending.end());
     render();
-    bool ended = false;
-    try {
-        QPointer<InspirationDetailPage> page(this);
-        auto running = actions_->runAnalysis(
-            id_,
-            [page](const AiStreamEvent& event) {
-                if (page && event.type == QLatin1String("message") && event.content) {
-                    page->streamedText_ += *event.content;
-                    page->streamed_->setText(page->streamedText_);
-                    if (!page->streamed_->parent()) {
-                        page->render();
-                    }
+    QPointer<InspirationDetailPage> page(this);
+    auto running = settled(actions_->runAnalysis(
+        id_,
+        [page](const AiStreamEvent& event) {
+            if (page && event.type == QLatin1String("message") && event.content) {
+                page->streamedText_ += *event.content;
+                page->streamed_->setText(page->streamedText_);
+                if (!page->streamed_->parent()) {
+                    page->render();
                 }
-            },
-            std::make_shared<InspirationAnalysisCancel>());
-        co_await std::move(running);
-        ended = true;
-    } catch (...) {
-        if (self) {
-            failure_ = std::current_exception();
-        }
-    }
+            }
+        },
+        std::make_shared<InspirationAnalysisCancel>()));
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
     }
+    if (ran.error) {
+        failure_ = ran.error;
+    }
     busy_ = false;
-    if (ended) {
+    if (!ran.error) {
         // The analysis is one of the discussions now.
         streamedText_.clear();
     }

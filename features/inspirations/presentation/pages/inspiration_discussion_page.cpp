@@ -5,6 +5,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -59,20 +60,14 @@ QCoro::Task<> InspirationDiscussionPage::load() {
     loading_ = true;
     error_ = nullptr;
     render();
-    std::optional<InspirationDiscussion> discussion;
-    std::exception_ptr failure;
-    try {
-        auto reading = actions_->discussion(id_, conversationId_);
-        discussion = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reading = settled(actions_->discussion(id_, conversationId_));
+    Settled<InspirationDiscussion> discussion = co_await std::move(reading);
     if (!self) {
         co_return;
     }
     loading_ = false;
-    error_ = failure;
-    discussion_ = std::move(discussion);
+    error_ = discussion.error;
+    discussion_ = std::move(discussion.value);
     render();
 }
 

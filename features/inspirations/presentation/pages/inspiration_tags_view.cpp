@@ -3,6 +3,7 @@
 #include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/di/guard.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/inspirations/application/inspiration_page_actions.h"
@@ -161,17 +162,13 @@ QCoro::Task<> InspirationTagsView::run(std::function<QCoro::Task<>()> action) {
     busy_ = true;
     error_ = nullptr;
     render();
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        error_ = std::current_exception();
-    }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
+    }
+    if (ran.error) {
+        error_ = ran.error;
     }
     busy_ = false;
     // The action's failure stays shown above the reloaded lists.
