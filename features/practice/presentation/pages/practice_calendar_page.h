@@ -50,6 +50,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
@@ -62,6 +63,7 @@ private:
     ProviderContainer& container_;
     std::shared_ptr<PracticeCalendarPageController> controller_;
     int sectionIndex_ = 0;
+    bool barExpanded_ = false;
     CalendarPageFrame* frame_ = nullptr;
     QVBoxLayout* body_ = nullptr;
 };
