@@ -7,23 +7,128 @@
 #include "core/widgets/controls/app_selection_button.h"
 #include "core/widgets/controls/app_wrap_layout.h"
 #include "core/widgets/dialogs/app_page_route.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/practice/application/practice_save_outcome.h"
+#include "features/practice/presentation/widgets/calendar_glyphs.h"
 #include "features/practice/presentation/widgets/calendar_page_frame.h"
 #include "features/practice/presentation/widgets/practice_action_button_style.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
 namespace {
+
+// An item of the order preview: a card with its position in a small square,
+// its name on at most two lines and a drag handle at the end.
+class ContentItemRowDelegate : public QStyledItemDelegate {
+public:
+    ContentItemRowDelegate(const AppColorScheme& scheme, QString dragTip, QObject* parent)
+        : QStyledItemDelegate(parent), scheme_(scheme), dragTip_(std::move(dragTip)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), std::max(56, option.fontMetrics.lineSpacing() * 2 + 20)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(cardRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setPen(QPen(scheme_.outlineVariant, 1));
+        painter->setBrush(option.state & QStyle::State_MouseOver
+                              ? compositeOver(withAlpha(scheme_.onSurface, 0.04), scheme_.surfaceContainerLowest)
+                              : scheme_.surfaceContainerLowest);
+        painter->drawRoundedRect(card, 12, 12);
+        const QRect badge = badgeRect(option.rect);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(scheme_.primaryContainer);
+        painter->drawRoundedRect(badge, 6, 6);
+        QFont number = option.font;
+        number.setBold(true);
+        painter->setFont(number);
+        painter->setPen(scheme_.onPrimaryContainer);
+        painter->drawText(badge, Qt::AlignCenter, QString::number(index.row() + 1));
+        verdaneGlyphIcon(calendar_glyph::dragIndicator, scheme_.onSurfaceVariant, 24).paint(painter, handleRect(option.rect));
+        const QRect text(badge.right() + 12, option.rect.top() + 4, handleRect(option.rect).left() - 12 - badge.right() - 12,
+                         option.rect.height() - 8);
+        painter->setFont(option.font);
+        painter->setPen(scheme_.onSurface);
+        const QFontMetrics metrics(option.font);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        // Two lines at most: the second ends in an ellipsis when the name runs on.
+        QTextLayout layout(name, option.font);
+        layout.beginLayout();
+        QStringList lines;
+        for (int line = 0; line < 2; ++line) {
+            QTextLine row = layout.createLine();
+            if (!row.isValid()) {
+                break;
+            }
+            row.setLineWidth(text.width());
+            lines.push_back(name.mid(row.textStart(), line == 1 ? -1 : row.textLength()));
+        }
+        layout.endLayout();
+        if (lines.size() == 2) {
+            lines[1] = metrics.elidedText(lines[1].trimmed(), Qt::ElideRight, text.width());
+        }
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, lines.join(QLatin1Char('\n')).trimmed());
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && handleRect(option.rect).adjusted(-8, -8, 8, 8).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), dragTip_, view);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return index.isValid();
+    }
+
+    static QRect cardRect(const QRect& row) { return row.adjusted(0, 2, 0, -2); }
+    static QRect badgeRect(const QRect& row) { return {row.left() + 12, row.center().y() - 14, 28, 28}; }
+    static QRect handleRect(const QRect& row) { return {row.right() - 40, row.center().y() - 12, 24, 24}; }
+
+private:
+    AppColorScheme scheme_;
+    QString dragTip_;
+};
+
+// The preview list: a row is picked up only by its handle, so a press on the
+// name or a scroll gesture over it leaves the order alone.
+class ContentItemList : public QListWidget {
+public:
+    explicit ContentItemList(bool editable) : editable_(editable) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const QPoint at = event->position().toPoint();
+        const QModelIndex index = indexAt(at);
+        setDragEnabled(editable_ && index.isValid() &&
+                       ContentItemRowDelegate::handleRect(visualRect(index)).adjusted(-8, -8, 8, 8).contains(at));
+        QListWidget::mousePressEvent(event);
+    }
+
+private:
+    bool editable_;
+};
+
 
 QString contentFailureText(const QWidget* context, const std::exception_ptr& error, bool unconfirmed) {
     if (unconfirmed) {
@@ -248,17 +353,22 @@ void CalendarContentEditor::render() {
     listHeading->setObjectName(QStringLiteral("calendar-content-count"));
     setAppTextStyle(listHeading, AppTextStyle::titleSmall);
     body_->addWidget(listHeading);
-    list_ = new QListWidget;
+    list_ = new ContentItemList(editable());
     list_->setObjectName(QStringLiteral("calendar-content-items"));
     list_->setDragDropMode(editable() ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
     list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setToolTip(appInlineText(this, "拖动调整顺序", "拖曳調整順序", "Drag to reorder"));
-    for (size_t i = 0; i < items_.size(); ++i) {
-        auto* row = new QListWidgetItem(QStringLiteral("%1  %2").arg(i + 1).arg(items_[i].name));
-        row->setData(Qt::UserRole, items_[i].id);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setItemDelegate(new ContentItemRowDelegate(
+        theme->scheme, appInlineText(this, "拖动调整顺序", "拖曳調整順序", "Drag to reorder"), list_));
+    for (const auto& item : items_) {
+        auto* row = new QListWidgetItem(item.name);
+        row->setData(Qt::UserRole, item.id);
         list_->addItem(row);
     }
-    list_->setMinimumHeight(std::min(480, 36 * int(items_.size()) + 8));
+    const int rowHeight = list_->sizeHintForRow(0);
+    list_->setMinimumHeight(std::min(480, std::max(rowHeight, 0) * int(items_.size()) + 8));
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) { drag(start, row); });
     body_->addWidget(list_);

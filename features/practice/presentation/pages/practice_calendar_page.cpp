@@ -1,6 +1,7 @@
 #include "features/practice/presentation/pages/practice_calendar_page.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/topic_texts.h"
 #include "core/messages/feature_error.h"
 #include "core/theme/app_scope.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
+#include "core/widgets/refresh/desktop_refresh_button.h"
 #include "core/widgets/refresh/refresh_feedback.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/practice/application/practice_calendar_page_controller.h"
@@ -125,10 +127,6 @@ void PracticeCalendarPage::selectSection(int index) {
 void PracticeCalendarPage::renderAppBar() {
     AppRefreshAppBar::Params bar;
     bar.title = appInlineText(this, "ziz", "duz", "Var-iruzu Rido");
-    bar.refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh");
-    bar.refresh = [guard = QPointer<PracticeCalendarPage>(this)] {
-        return guard ? guard->refresh() : calendarPageNothing();
-    };
     auto* reminders = calendarIconButton(this, calendar_glyph::notifications,
                                          appInlineText(this, "提醒设置", "提醒設定", "Reminders"),
                                          "calendar-open-reminders");
@@ -144,7 +142,25 @@ void PracticeCalendarPage::renderAppBar() {
         Q_UNUSED(opening);
     });
     bar.actions = {reminders, statistics};
+    // The bar's leading slot keeps only the way back: the page's own refresh is its last action, offered
+    // where there is room for it (narrow windows pull the list down instead) and held while an action runs.
+    barExpanded_ = AppAdaptiveLayout::isDesktopExpanded(this);
+    if (barExpanded_) {
+        auto* refresh = new DesktopRefreshButton(
+            [guard = QPointer<PracticeCalendarPage>(this)] { return guard ? guard->refresh() : calendarPageNothing(); },
+            appInlineText(this, "刷新", "重新整理", "Refresh"));
+        refresh->setObjectName(QStringLiteral("calendar-refresh"));
+        refresh->setEnabled(!controller_->state().busy);
+        bar.actions.push_back(refresh);
+    }
     frame_->setAppBar(std::move(bar));
+}
+
+void PracticeCalendarPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (AppAdaptiveLayout::isDesktopExpanded(this) != barExpanded_) {
+        renderAppBar();
+    }
 }
 
 void PracticeCalendarPage::render() {

@@ -51,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
@@ -63,6 +64,7 @@ private:
     ProviderContainer& container_;
     std::shared_ptr<PracticeCalendarPageController> controller_;
     int sectionIndex_ = 0;
+    bool barExpanded_ = false;
     CalendarPageFrame* frame_ = nullptr;
     QVBoxLayout* body_ = nullptr;
 };

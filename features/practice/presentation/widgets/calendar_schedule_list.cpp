@@ -73,7 +73,9 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
                 strip.loadMore = params_.moreMissed;
             }
         } else if (params_.openMissed) {
-            auto* button = new QPushButton(allMissed);
+            auto* button = new QPushButton(
+                verdaneGlyphIcon(calendar_glyph::history, AppTheme::of(this)->scheme.primary, 18), allMissed);
+            button->setIconSize(QSize(18, 18));
             button->setObjectName(QStringLiteral("calendar-open-missed"));
             button->setFlat(true);
             connect(button, &QPushButton::clicked, this, [open = params_.openMissed] { open(); });

@@ -25,6 +25,8 @@
 #include "features/verdane/presentation/widgets/action_busy_indicator.h"
 #include "features/verdane/presentation/widgets/goal_selector_dialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -144,6 +146,18 @@ QCoro::Task<std::optional<QString>> showPracticeEntryComposer(QWidget* context, 
     co_return closed->toString();
 }
 
+namespace {
+
+// The form takes the dialog's whole width, up to 620 and inside its inset in a
+// narrower window: its fields would otherwise shrink the dialog to their own
+// short hints.
+AppBoxConstraints composerWidth(const QWidget* look) {
+    const double available = look ? look->window()->width() - 48 : 620;
+    return {.minWidth = std::clamp(available, 280.0, 620.0), .maxWidth = 620};
+}
+
+}  // namespace
+
 PracticeEntryComposer::PracticeEntryComposer(ProviderContainer& container,
                                              std::shared_ptr<PracticeEntryComposerController> controller,
                                              QWidget* context)
@@ -258,6 +272,7 @@ void PracticeEntryComposer::build() {
                                                .content = form_,
                                                .actions = {cancel_, save_},
                                                .errorBanner = bannerHolder_,
+                                               .constraints = composerWidth(look),
                                                .insetPadding = QMargins(24, 20, 24, 20),
                                                .maxWidth = 620,
                                                .scrollable = true},

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 
 namespace verdane::test {
 namespace {
@@ -32,6 +34,36 @@ QStringList idsOf(const CalendarContentEditor* editor) {
         ids.push_back(item.id);
     }
     return ids;
+}
+
+TEST_F(CalendarContentEditorTest, PreviewRowsAreCardsThatMoveOnlyByTheirHandle) {
+    auto* editor = place(new CalendarContentEditor(QStringLiteral("Plan"), fiveItems(),
+                                                   [](QString, QStringList) { return contentSaveOutcome(true); }));
+    viewsSettled();
+    auto* list = editor->findChild<QListWidget*>(QStringLiteral("calendar-content-items"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 5);
+    // The position stands in its own square, not in the name.
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Item 1"));
+    const QRect row = list->visualItemRect(list->item(1));
+    EXPECT_GE(row.height(), 56);
+    const QImage drawn = list->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const QColor badge = drawn.pixelColor(int((row.left() + 16) * ratio), int((row.center().y() - 12) * ratio));
+    const QColor tint = AppTheme::of(editor)->scheme.primaryContainer;
+    EXPECT_LT(std::abs(badge.red() - tint.red()) + std::abs(badge.green() - tint.green()) +
+                  std::abs(badge.blue() - tint.blue()),
+              24)
+        << badge.name().toStdString();
+
+    const auto pressAt = [&](QPoint at) {
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        const bool draggable = list->dragEnabled();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        return draggable;
+    };
+    EXPECT_FALSE(pressAt(QPoint(row.left() + 80, row.center().y()))) << "a press on the name";
+    EXPECT_TRUE(pressAt(QPoint(row.right() - 28, row.center().y()))) << "a press on the handle";
 }
 
 TEST_F(CalendarContentEditorTest, OrdersStartFromTheGivenOneAndABadStepBlocksTheSave) {

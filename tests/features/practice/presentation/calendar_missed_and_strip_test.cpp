@@ -145,6 +145,26 @@ TEST_F(CalendarMissedAndStripTest, TheHomesCompactListPagesThroughTheServicesMis
     EXPECT_EQ(service().requests("GET", path).size(), 3);
 }
 
+TEST_F(CalendarMissedAndStripTest, TheFullListLeadsToAllMissedItemsFromBesideTheMissedHeading) {
+    bool opened = false;
+    CalendarScheduleList::Params params;
+    params.calendar = PracticeCalendar(Json{{"enabled", true},
+                                            {"version", 1},
+                                            {"plans", {calendarPlan("p1", "A")}},
+                                            {"schedule", {missedSlot("m1", now - 90'000'000)}}});
+    params.now = now;
+    params.openMissed = [&opened] { opened = true; };
+    auto* list = place(new CalendarScheduleList(container(), std::move(params)), 0);
+    viewsSettled();
+    ASSERT_EQ(list->sets().missed.size(), 1U);
+    auto* all = list->findChild<QPushButton*>(QStringLiteral("calendar-open-missed"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->icon().isNull()) << "a text button under its small history mark";
+    EXPECT_EQ(all->iconSize(), QSize(18, 18));
+    all->click();
+    EXPECT_TRUE(opened);
+}
+
 TEST_F(CalendarMissedAndStripTest, TheRecordedListOpensFromAnywhereOnItsHeading) {
     Json recorded = missedSlot("r1", now - 7'200'000);
     recorded["status"] = "COMPLETED";

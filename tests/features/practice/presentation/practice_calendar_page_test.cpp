@@ -1,5 +1,6 @@
 #include "features/practice/presentation/pages/calendar_content_editor.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
+#include "core/widgets/refresh/desktop_refresh_button.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "tests/features/practice/presentation/practice_calendar_fixture.h"
 
@@ -126,6 +127,43 @@ TEST_F(CalendarPageTest, TheMinuteRefreshSkipsWhileBusyAndTheForegroundAlwaysRea
     spinUntil([&] { return reads() > before; });
     gate.setObjectName(QStringLiteral("released"));
     await(std::move(running));
+}
+
+TEST_F(CalendarPageTest, TheRefreshIsTheLastActionOfTheWideBarAndWaitsWhileAnActionRuns) {
+    serveCalendar({{"enabled", true}});
+    PracticeCalendarPage* page = openCalendarPage();
+    const auto shownRefreshes = [&] {
+        QList<DesktopRefreshButton*> buttons;
+        for (DesktopRefreshButton* button : page->findChildren<DesktopRefreshButton*>()) {
+            if (button->isVisibleTo(page)) {
+                buttons.push_back(button);
+            }
+        }
+        return buttons;
+    };
+    QList<DesktopRefreshButton*> refreshes = shownRefreshes();
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_EQ(refreshes.first()->objectName(), QStringLiteral("calendar-refresh"));
+    EXPECT_EQ(refreshes.first()->toolTip(), QStringLiteral("刷新"));
+    QWidget* statistics = shown(page, QStringLiteral("calendar-open-statistics"));
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_GT(refreshes.first()->mapTo(page, QPoint()).x(), statistics->mapTo(page, QPoint()).x());
+    EXPECT_TRUE(refreshes.first()->isEnabled());
+
+    QObject gate;
+    auto running = page->controller().run([&gate] { return calendarHeldAction(&gate); });
+    viewsSettled();
+    refreshes = shownRefreshes();
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_FALSE(refreshes.first()->isEnabled());
+    gate.setObjectName(QStringLiteral("released"));
+    await(std::move(running));
+
+    // A narrow window: no refresh in the bar at all (the list is pulled down instead).
+    page->window()->resize(420, 800);
+    viewsSettled();
+    EXPECT_TRUE(shownRefreshes().isEmpty());
+    EXPECT_NE(shown(page, QStringLiteral("calendar-open-statistics")), nullptr);
 }
 
 TEST_F(CalendarPageTest, DeletingContentInUseArchivesItAndRestoreBringsItBack) {

@@ -125,6 +125,22 @@ TEST_F(PracticeEntryComposerTest, ANewEntryOpensOnlyOnceItsOccurrenceIsOpen) {
     }
 }
 
+TEST_F(PracticeEntryComposerTest, TheFormTakesTheDialogsFullWidthWithinItsInset) {
+    for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+        window(AppThemePreset::classicLight, size);
+        PracticeEntryComposer* composer = open(standardAlone());
+        ASSERT_NE(composer, nullptr);
+        auto* panel = composer->findChild<QWidget*>(QStringLiteral("app-adaptive-dialog-column"));
+        ASSERT_NE(panel, nullptr);
+        const int expected = std::min(620, size.width() - 48);
+        EXPECT_EQ(panel->width(), expected) << size.width();
+        EXPECT_LE(panel->mapTo(window_.get(), QPoint(panel->width(), 0)).x(), size.width()) << size.width();
+        composer->hide();
+        window_.reset();
+        runPendingEvents();
+    }
+}
+
 TEST_F(PracticeEntryComposerTest, AnUntouchedEntryShowsEveryMissingFieldAndTheSharedErrorOnlyWhenNoCardIsLeft) {
     PracticeEntryComposer* composer = open(standardAlone());
     ASSERT_NE(composer, nullptr);
