@@ -27,11 +27,14 @@ int CalendarColumnGrid::columnWidth(int width) const {
 }
 
 QSize CalendarColumnGrid::minimumSize() const {
-    int width = 0;
+    // The height comes from heightForWidth at the width given: a minimum of
+    // every item in one column would make a scroll area keep that much room
+    // below a wide grid and scroll through empty space.
+    QSize size;
     for (QLayoutItem* item : items_) {
-        width = std::max(width, item->minimumSize().width());
+        size = size.expandedTo(item->minimumSize());
     }
-    return {width, heightForWidth(width)};
+    return size;
 }
 
 QSize CalendarColumnGrid::sizeHint() const {

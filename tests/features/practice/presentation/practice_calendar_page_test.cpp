@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <qcorosignal.h>
@@ -308,6 +310,26 @@ TEST_F(CalendarPageTest, ImportsSendTheConfigurationAloneUnderAFreshKeyEachTime)
     await(std::move(asking));
     EXPECT_EQ(service().requests("POST", QStringLiteral("/api/practice/configurations/import-url")).first().json(),
               (Json{{"url", "https://example.test/c.json"}}));
+}
+
+}  // namespace
+}  // namespace verdane::test
+
+namespace verdane::test {
+namespace {
+
+TEST_F(CalendarPageTest, AShortPageLeavesNothingToScrollInAWideOrNarrowWindow) {
+    serveCalendar({{"plans", {calendarPlan("p1", "Seeds")}}});
+    PracticeCalendarPage* page = openCalendarPage();
+    for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+        SCOPED_TRACE(size.width());
+        page->window()->resize(size);
+        viewsSettled();
+        auto* area = page->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "content " << area->widget()->height() << " in "
+                                                            << area->viewport()->height();
+    }
 }
 
 }  // namespace
