@@ -10,9 +10,9 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/auth/presentation/auth_session_coordinator.h"
 #include "features/bootstrap/presentation/app_bootstrap_coordinator.h"
-#include "features/foreground_sync/application/foreground_sync_coordinator.h"
-#include "features/inspirations/application/inspiration_sync_coordinator.h"
-#include "features/offline_records/application/offline_sync_coordinator.h"
+#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
+#include "features/inspirations/presentation/inspiration_sync_coordinator.h"
+#include "features/offline_records/presentation/offline_sync_coordinator.h"
 #include "features/push/presentation/push_coordinator.h"
 #include "features/reminders/presentation/reminder_coordinator.h"
 

@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -36,32 +37,23 @@ QWidget* gap(int height) {
 AppPagedListState::AppPagedListState(PagedListConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)) {
     setObjectName(QStringLiteral("app-paged-list"));
-    auto* view = new PagedListView(config_.padding, this);
-    list_ = view;
-    list_->setObjectName(QStringLiteral("app-paged-list-view"));
-    model_ = new PagedListModel(int(config_.headers.size()), config_.sameItem, this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    delegate_->setPainter(config_.itemPainter);
-    items_ = new PagedListItems(list_, model_, delegate_, this,
-                                config_.itemPainter ? PagedListItems::Builder() : config_.itemBuilder);
-    view->changed = [items = items_] { items->sync(); };
+    PagedListParts parts = assemblePagedList({.objectName = QStringLiteral("app-paged-list-view"),
+                                              .padding = config_.padding,
+                                              .headerViews = config_.headers,
+                                              .sameItem = config_.sameItem,
+                                              .painter = config_.itemPainter,
+                                              .itemBuilder = config_.itemPainter ? PagedListItems::Builder()
+                                                                                 : config_.itemBuilder,
+                                              .buildsLater = true},
+                                             this);
+    list_ = parts.view;
+    model_ = parts.model;
+    delegate_ = parts.delegate;
+    items_ = parts.items;
+    footer_ = parts.footer;
     // The indicator lives inside the list; the banner floats above both.
     pull_ = new AppPullToRefresh(list_, [this] { return refresh(); });
-    for (int i = 0; i < config_.headers.size(); ++i) {
-        list_->setIndexWidget(model_->index(i), config_.headers[i]);
-    }
-    footer_ =
-        new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-            if (delegate && model) {
-                delegate->rowWidgetResized(model->index(model->footerRow()));
-            }
-        });
     footer_->setObjectName(QStringLiteral("app-paged-list-footer"));
-    // The view hides row widgets of empty rows; an empty footer keeps one pixel.
-    footer_->setMinimumHeight(1);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
     banner_ = new QPushButton(verdaneGlyphIcon(refreshCodePoint, AppTheme::of(this)->scheme.primary), QString(), this);
     banner_->setObjectName(QStringLiteral("app-paged-list-banner"));
     banner_->hide();

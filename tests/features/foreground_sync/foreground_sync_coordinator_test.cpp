@@ -4,7 +4,7 @@
 // domain's refresh is a recording hook standing in for its subsystem.
 #include "core/navigation/app_route_path.h"
 #include "features/foreground_sync/application/sync_refresh_hooks.h"
-#include "features/foreground_sync/application/foreground_sync_coordinator.h"
+#include "features/foreground_sync/presentation/foreground_sync_coordinator.h"
 #include "tests/support/async.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/signed_in_app.h"

@@ -11,9 +11,8 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/menus/app_adaptive_popup_menu.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -42,38 +41,21 @@ ConversationListView::ConversationListView(ProviderContainer& container, Params 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     paging_ = new ConversationPaging(container_, this);
-    view_ = new PagedListView(params_.sidebar ? QMargins(8, 4, 8, 4) : QMargins(16, 8, 16, 8), this);
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return sameConversationSummary(std::any_cast<const AiConversationSummary&>(a),
-                                           std::any_cast<const AiConversationSummary&>(b));
-        },
-        this);
-    view_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, view_);
-    view_->setItemDelegate(delegate_);
-    PagedListItems::Builder tiles;
-    if (params_.painter) {
-        delegate_->setPainter(params_.painter);
-    } else {
-        tiles = [this](QWidget* context, const std::any& item) {
-            return params_.tile(std::any_cast<const AiConversationSummary&>(item), context);
-        };
+    std::function<QWidget*(const AiConversationSummary&, QWidget*)> tiles;
+    if (!params_.painter) {
+        tiles = [this](const AiConversationSummary& summary, QWidget* context) { return params_.tile(summary, context); };
     }
-    items_ = new PagedListItems(view_, model_, delegate_, this, std::move(tiles));
-    view_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer_->setMinimumHeight(1);
-    view_->setIndexWidget(model_->index(model_->footerRow()), footer_);
+    const PagedListParts parts = assemblePagedList<AiConversationSummary>(
+        {.padding = params_.sidebar ? QMargins(8, 4, 8, 4) : QMargins(16, 8, 16, 8),
+         .same = sameConversationSummary,
+         .painter = params_.painter,
+         .build = std::move(tiles)},
+        this);
+    view_ = parts.view;
+    model_ = parts.model;
+    delegate_ = parts.delegate;
+    items_ = parts.items;
+    footer_ = parts.footer;
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         const QScrollBar* bar = view_->verticalScrollBar();
         paging_->loadMoreWhenNeeded(bar->maximum() - bar->value());
@@ -130,13 +112,8 @@ void ConversationListView::render() {
             entries.push_back({summary.conversationId, summary});
         }
     }
-    model_->replaceFrom(0, std::move(entries));
+    showPagedListRows(model_, items_, std::move(entries));
     renderFooter();
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 void ConversationListView::renderFooter() {

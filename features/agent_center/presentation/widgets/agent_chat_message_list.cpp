@@ -1,8 +1,7 @@
 #include "features/agent_center/presentation/widgets/agent_chat_message_list.h"
 
-#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "features/agent_center/presentation/widgets/chat_turn_delegate.h"
@@ -18,35 +17,23 @@ AgentChatMessageList::AgentChatMessageList(ProviderContainer& container, QWidget
     : QWidget(parent), container_(container) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    view_ = new PagedListView(QMargins(16, 8, 16, 8), this);
-    view_->setObjectName(QStringLiteral("agent-chat-message-list"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            const auto& shown = std::any_cast<const ChatBubbleParams&>(a);
-            const auto& fresh = std::any_cast<const ChatBubbleParams&>(b);
-            // A streamed answer's bubble takes its longer text itself (setTurns).
-            return sameChatBubble(shown, fresh) || chatBubbleStreamedFurther(shown, fresh);
-        },
+    const PagedListParts parts = assemblePagedList<ChatBubbleParams>(
+        {.objectName = QStringLiteral("agent-chat-message-list"),
+         .padding = QMargins(16, 8, 16, 8),
+         .same =
+             [](const ChatBubbleParams& shown, const ChatBubbleParams& fresh) {
+                 // A streamed answer's bubble takes its longer text itself (setTurns).
+                 return sameChatBubble(shown, fresh) || chatBubbleStreamedFurther(shown, fresh);
+             },
+         .delegate = [](PagedListModel* model, QListView* list) { return new ChatTurnDelegate(model, list); },
+         .build = [this](const ChatBubbleParams& params,
+                         QWidget* context) { return new ChatBubble(container_, params, context); },
+         .holdViews = [this] { return replacing_; }},
         this);
-    view_->setModel(model_);
-    delegate_ = new ChatTurnDelegate(model_, view_);
-    view_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(view_, model_, delegate_, this, [this](QWidget* context, const std::any& item) {
-        return new ChatBubble(container_, std::any_cast<const ChatBubbleParams&>(item), context);
-    });
-    view_->changed = [this, items = QPointer<PagedListItems>(items_)] {
-        if (items && !replacing_) {
-            items->sync();
-        }
-    };
-    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer_->setMinimumHeight(1);  // the view hides the widgets of empty rows
-    view_->setIndexWidget(model_->index(model_->footerRow()), footer_);
+    view_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
+    footer_ = parts.footer;
     view_->viewport()->installEventFilter(this);
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         atEnd_ = distanceToEnd() <= 0.5;
@@ -93,13 +80,7 @@ void AgentChatMessageList::showStreamedAnswers(const std::vector<ChatBubbleParam
     }
 }
 
-void AgentChatMessageList::syncLater() {
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
-}
+void AgentChatMessageList::syncLater() { syncPagedListLater(items_); }
 
 // Rows take their heights after the jump to the end that asked for them (a
 // bubble lays out its new text later, a built bubble replaces the guess of its

@@ -12,7 +12,6 @@
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
@@ -51,7 +50,6 @@ private:
     ProviderContainer& container_;
     PagedListView* view_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     PagedListRow* footer_ = nullptr;
     bool replacing_ = false;

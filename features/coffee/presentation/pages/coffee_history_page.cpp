@@ -8,9 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -82,33 +80,14 @@ CoffeeHistoryPage::CoffeeHistoryPage(ProviderContainer& container, QWidget* pare
     chips->addStretch();
     page->addLayout(chips);
 
-    list_ = new PagedListView;
-    list_->setObjectName(QStringLiteral("coffee-history-list"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const CoffeeHistoryListItem&>(a).sameAs(std::any_cast<const CoffeeHistoryListItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<CoffeeHistoryListItem>(
+        {.objectName = QStringLiteral("coffee-history-list"),
+         .build = [this](const CoffeeHistoryListItem& item, QWidget*) { return buildItem(item); },
+         .footerMinimumHeight = 16},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const CoffeeHistoryListItem&>(item));
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
-                                     model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer->setMinimumHeight(16);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
     page->addWidget(new AdaptiveContentFrame(list_, 760), 1);
 
     userWatch_ = container_.listen(currentUserIdProvider, [this] { followAccount(); });
@@ -180,21 +159,12 @@ void CoffeeHistoryPage::render() {
         chip->setChecked(chosen);
     }
     // While a new read runs, the previous result stays.
-    std::vector<PagedListEntry> entries;
-    for (CoffeeHistoryListItem& item :
-         coffeeHistoryListItems(AppLocalizations::of(this), {.entries = entries_.get(),
-                                                             .failed = bool(failure_),
-                                                             .kind = kind_,
-                                                             .now = coffeeNow(container_)})) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
+    showPagedListRows(model_, items_,
+                      pagedListEntries(coffeeHistoryListItems(AppLocalizations::of(this),
+                                                              {.entries = entries_.get(),
+                                                               .failed = bool(failure_),
+                                                               .kind = kind_,
+                                                               .now = coffeeNow(container_)})));
 }
 
 QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {

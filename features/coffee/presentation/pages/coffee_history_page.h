@@ -17,7 +17,6 @@ class QPushButton;
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
@@ -58,7 +57,6 @@ private:
     int generation_ = 0;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     QList<QPushButton*> chips_;
     ProviderSubscription userWatch_;

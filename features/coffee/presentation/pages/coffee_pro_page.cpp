@@ -7,9 +7,7 @@
 #include "core/messages/feature_message.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -91,33 +89,13 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     errorLine_->setWordWrap(true);
     column->addWidget(errorLine_);
 
-    list_ = new PagedListView;
-    list_->setObjectName(QStringLiteral("coffee-pro-list"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const CoffeeProListItem&>(a).sameAs(std::any_cast<const CoffeeProListItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<CoffeeProListItem>(
+        {.objectName = QStringLiteral("coffee-pro-list"),
+         .build = [this](const CoffeeProListItem& item, QWidget*) { return buildItem(item); }},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const CoffeeProListItem&>(item));
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
-                                     model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer->setMinimumHeight(1);  // the view hides the widgets of empty rows
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
     column->addWidget(list_, 1);
 
     generate_ = new CoffeeGenerateButton(quote_, QString(), [this] { start().then([] {}); });
@@ -259,17 +237,7 @@ void CoffeeProPage::render() {
 }
 
 void CoffeeProPage::renderList() {
-    std::vector<PagedListEntry> entries;
-    for (CoffeeProListItem& item : coffeeProListItems(actions_)) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
+    showPagedListRows(model_, items_, pagedListEntries(coffeeProListItems(actions_)));
 }
 
 QWidget* CoffeeProPage::buildItem(const CoffeeProListItem& item) {

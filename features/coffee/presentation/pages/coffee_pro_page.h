@@ -18,7 +18,6 @@ class QToolButton;
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListView;
@@ -85,7 +84,6 @@ private:
     QLabel* errorLine_ = nullptr;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     CoffeeGenerateButton* generate_ = nullptr;
     ProviderSubscription userWatch_;

@@ -1,8 +1,6 @@
 #include "features/courses/presentation/widgets/course_record_list.h"
 
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/network/snapshots/cache_first.h"
@@ -38,27 +36,18 @@ CourseRecordList::CourseRecordList(Builder builder, Refresh refresh, int maxWidt
     setObjectName(QStringLiteral("course-record-list"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new PagedListView(QMargins(16, 12, 16, 24));
-    view_->setObjectName(QStringLiteral("course-record-list-view"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const CourseListEntry&>(a) == std::any_cast<const CourseListEntry&>(b);
-        },
+    const PagedListParts parts = assemblePagedList<CourseListEntry>(
+        {.objectName = QStringLiteral("course-record-list-view"),
+         .padding = QMargins(16, 12, 16, 24),
+         .build = [builder = std::move(builder), maxWidth, rowGap](const CourseListEntry& entry,
+                                                                   QWidget*) {
+             return courseCentredRow(builder(entry), maxWidth, rowGap);
+         },
+         .footer = false},
         this);
-    view_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, view_);
-    view_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(view_, model_, delegate_, this,
-                                [builder = std::move(builder), maxWidth, rowGap](QWidget*, const std::any& item) {
-                                    return courseCentredRow(builder(std::any_cast<const CourseListEntry&>(item)),
-                                                            maxWidth, rowGap);
-                                });
-    view_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
+    view_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
     layout->addWidget(view_);
     if (refresh) {
         new AppPullToRefresh(view_, std::move(refresh));
@@ -72,12 +61,7 @@ void CourseRecordList::setEntries(std::vector<CourseListEntry> entries) {
         QString key = entry.key;
         rows.push_back({std::move(key), std::move(entry)});
     }
-    model_->replaceFrom(0, std::move(rows));
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
+    showPagedListRows(model_, items_, std::move(rows));
 }
 
 QWidget* CourseRecordList::viewAt(int row) const {

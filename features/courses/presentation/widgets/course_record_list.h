@@ -18,7 +18,6 @@
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListView;
@@ -58,7 +57,6 @@ public:
 private:
     PagedListView* view_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
 };
 

@@ -13,9 +13,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/feedback/app_form_submission.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -120,32 +118,15 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     placeholderColumn->addStretch(1);
     stack_->addWidget(placeholder_);
 
-    list_ = new PagedListView;
-    list_->setObjectName(QStringLiteral("goals-list"));
-    model_ = new PagedListModel(
-        1,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const GoalListItem&>(a).sameAs(std::any_cast<const GoalListItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<GoalListItem>(
+        {.objectName = QStringLiteral("goals-list"),
+         .headerCount = 1,
+         .build = [this](const GoalListItem& item, QWidget*) { return buildItem(item); }},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const GoalListItem&>(item));
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    const auto rowResized = [this](bool header) {
-        return [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_), header] {
-            if (delegate && model) {
-                delegate->rowWidgetResized(model->index(header ? 0 : model->footerRow()));
-            }
-        };
-    };
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
+    footer_ = parts.footer;
 
     chips_ = new GoalFilterChips(container);
     chipsBox_ = new QWidget;
@@ -158,13 +139,8 @@ GoalsPage::GoalsPage(ProviderContainer& container, QWidget* parent, GoalClock cl
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     chipsColumn->addWidget(divider);
-    auto* chipsRow = new PagedListRow(rowResized(true));
-    chipsRow->setContent(chipsBox_);
-    list_->setIndexWidget(model_->index(0), chipsRow);
-    footer_ = new PagedListRow(rowResized(false));
+    parts.headers[0]->setContent(chipsBox_);
     footer_->setObjectName(QStringLiteral("goals-footer"));
-    footer_->setMinimumHeight(1);  // the view hides the widgets of empty rows
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
     stack_->addWidget(list_);
     new AppPullToRefresh(list_, [controller = controller_] { return controller->refreshGoals(true); });
 
@@ -275,19 +251,9 @@ void GoalsPage::render() {
     stack_->setCurrentWidget(list_);
     placeChips();
     twoColumns_ = !state.filteredGoals.isEmpty() && wantsTwoColumns();
-    std::vector<PagedListEntry> entries;
-    for (GoalListItem& item : goalListItems(goalListInputs(state, twoColumns_))) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
+    showPagedListRows(model_, items_, pagedListEntries(goalListItems(goalListInputs(state, twoColumns_))));
     renderFooter(state);
     placeAddButton();
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 void GoalsPage::renderFooter(const GoalState& state) {

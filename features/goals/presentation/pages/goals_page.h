@@ -27,7 +27,6 @@ class AppAdaptiveFloatingActionButton;
 class AppLocalizations;
 class GoalController;
 class GoalFilterChips;
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
@@ -96,7 +95,6 @@ private:
     AppAdaptiveFloatingActionButton* add_ = nullptr;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     PagedListRow* footer_ = nullptr;
     bool twoColumns_ = false;

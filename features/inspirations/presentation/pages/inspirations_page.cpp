@@ -7,7 +7,7 @@
 #include "core/navigation/router_view.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/paged_list/paged_list_items.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -35,39 +35,29 @@ InspirationsPage::InspirationsPage(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("inspirations-page"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    list_ = new PagedListView(QMargins(16, 12, 16, 0));
-    list_->setObjectName(QStringLiteral("inspirations-list"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const InspirationListItem&>(a).sameAs(std::any_cast<const InspirationListItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<InspirationListItem>(
+        {.objectName = QStringLiteral("inspirations-list"),
+         .padding = QMargins(16, 12, 16, 0),
+         .delegate =
+             [this](PagedListModel* model, QListView* list) {
+                 delegate_ = new InspirationListDelegate(
+                     model, list,
+                     {.open = [this](const InspirationListItem& item) { openCard(item); },
+                      .pin = [this](const InspirationListItem& item) {
+                          tasks_.start(controller_->togglePin(item.data.json()));
+                      }});
+                 return delegate_;
+             },
+         .build = [this](const InspirationListItem& item, QWidget*) -> QWidget* {
+             return InspirationListDelegate::paintsItem(item) ? nullptr : buildItem(item);
+         }},
         this);
-    list_->setModel(model_);
-    delegate_ = new InspirationListDelegate(
-        model_, list_,
-        {.open = [this](const InspirationListItem& item) { openCard(item); },
-         .pin = [this](const InspirationListItem& item) { tasks_.start(controller_->togglePin(item.data.json())); }});
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& any) -> QWidget* {
-        const auto& item = std::any_cast<const InspirationListItem&>(any);
-        return InspirationListDelegate::paintsItem(item) ? nullptr : buildItem(item);
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
     // The room below the records, where the floating buttons stand.
-    auto* footer = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_),
-                                     model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer->setObjectName(QStringLiteral("inspirations-footer"));
-    footer->setFixedHeight(84);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    parts.footer->setObjectName(QStringLiteral("inspirations-footer"));
+    parts.footer->setFixedHeight(84);
     layout->addWidget(list_, 1);
     auto* foot = new QHBoxLayout;
     updates_ = new QPushButton;
@@ -125,12 +115,7 @@ bool InspirationsPage::atTop() const { return list_->verticalScrollBar()->value(
 
 void InspirationsPage::render() {
     const InspirationsListState& state = controller_->state();
-    std::vector<PagedListEntry> entries;
-    for (InspirationListItem& item : inspirationListItems(state)) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
+    showPagedListRows(model_, items_, pagedListEntries(inspirationListItems(state)));
     add_->setText(inspirationText(this, QStringLiteral("newIdea")));
     updates_->setVisible(state.hasUpdates);
     updates_->setEnabled(!state.loading);
@@ -138,11 +123,6 @@ void InspirationsPage::render() {
         state.refreshFailed
             ? appInlineText(this, "刷新未完成，点击重试", "重新整理未完成，點擊重試", "Could not refresh · Try again")
             : appInlineText(this, "有更新，点击刷新", "有更新，點擊重新整理", "Updates available · Refresh"));
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 QWidget* InspirationsPage::buildItem(const InspirationListItem& item) {

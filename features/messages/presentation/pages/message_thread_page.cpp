@@ -6,9 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/controls/conversation_layout.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
@@ -86,50 +84,32 @@ MessageThreadPage::MessageThreadPage(ProviderContainer& container, QString threa
     retry_->setObjectName(QStringLiteral("message-thread-retry"));
     retry_->setFlat(true);
     connect(retry_, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
-    list_ = new PagedListView(QMargins(4, 0, 12, 8));
-    list_->setObjectName(QStringLiteral("message-thread-list"));
-    list_->setSpacing(4);
-    model_ = new PagedListModel(
-        1,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const ThreadListRow&>(a) == std::any_cast<const ThreadListRow&>(b);
-        },
+    const PagedListParts parts = assemblePagedList<ThreadListRow>(
+        {.objectName = QStringLiteral("message-thread-list"),
+         .padding = QMargins(4, 0, 12, 8),
+         .headerCount = 1,
+         .build =
+             [this](const ThreadListRow& row, QWidget*) {
+                 auto* holder = new QWidget;
+                 auto* column = new QVBoxLayout(holder);
+                 column->setContentsMargins(0, 0, 0, 0);
+                 if (row.divider) {
+                     const qint64 at = row.message.createdAt();
+                     auto* divider = new QLabel(
+                         QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+                     divider->setObjectName(QStringLiteral("message-time-divider"));
+                     divider->setAlignment(Qt::AlignCenter);
+                     column->addWidget(divider);
+                 }
+                 column->addWidget(messageRow(row.message));
+                 return holder;
+             }},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        const ThreadListRow& row = std::any_cast<const ThreadListRow&>(item);
-        auto* holder = new QWidget;
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        if (row.divider) {
-            const qint64 at = row.message.createdAt();
-            auto* divider =
-                new QLabel(QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
-            divider->setObjectName(QStringLiteral("message-time-divider"));
-            divider->setAlignment(Qt::AlignCenter);
-            column->addWidget(divider);
-        }
-        column->addWidget(messageRow(row.message));
-        return holder;
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    const auto resizedRow = [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)](
-                                bool header) {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(header ? 0 : model->footerRow()));
-        }
-    };
-    header_ = new PagedListRow([resizedRow] { resizedRow(true); });
-    list_->setIndexWidget(model_->index(0), header_);
-    auto* end = new PagedListRow([resizedRow] { resizedRow(false); });
-    end->setMinimumHeight(1);
-    list_->setIndexWidget(model_->index(model_->footerRow()), end);
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
+    header_ = parts.headers[0];
+    list_->setSpacing(4);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleRead(); });
     footer_ = new QWidget;
     footer_->setObjectName(QStringLiteral("message-thread-footer"));
@@ -339,13 +319,8 @@ void MessageThreadPage::render() {
         bubbles_.clear();
     }
     renderHeader();
-    model_->replaceFrom(0, threadListEntries(state.messages));
+    showPagedListRows(model_, items_, threadListEntries(state.messages));
     renderFooter();
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 // A small gap above the first page, else the button that loads the page before.

@@ -25,7 +25,6 @@ class QVBoxLayout;
 namespace verdane {
 
 class OneShotTimers;
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
@@ -92,7 +91,6 @@ private:
     QPushButton* retry_ = nullptr;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     PagedListRow* header_ = nullptr;
     std::optional<QString> headerKind_;

@@ -9,8 +9,7 @@
 #include "core/widgets/feedback/app_placeholder_page.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -60,25 +59,14 @@ NotificationsPage::NotificationsPage(ProviderContainer& container, QWidget* pare
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new AppRefreshAppBar({.title = appFeatureText(this, QStringLiteral("消息列表"))}));
-    list_ = new PagedListView;
-    list_->setObjectName(QStringLiteral("notifications-list"));
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return sameInboxRow(inboxEntryItem(a), inboxEntryItem(b));
-        },
+    const PagedListParts parts = assemblePagedList(
+        {.objectName = QStringLiteral("notifications-list"),
+         .sameItem = [](const std::any& a, const std::any& b) { return sameInboxRow(inboxEntryItem(a), inboxEntryItem(b)); },
+         .painter = inboxRowPainter(this, [this](const MessageInboxItem& item) { tasks_.start(open(item)); })},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    delegate_->setPainter(inboxRowPainter(this, [this](const MessageInboxItem& item) { tasks_.start(open(item)); }));
-    footer_ = new PagedListRow([delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_)] {
-        if (delegate && model) {
-            delegate->rowWidgetResized(model->index(model->footerRow()));
-        }
-    });
-    footer_->setMinimumHeight(1);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
+    list_ = parts.view;
+    model_ = parts.model;
+    footer_ = parts.footer;
     page->addWidget(list_, 1);
     const auto self = guardOf(this);
     new AppPullToRefresh(list_, [self] {

@@ -21,7 +21,6 @@
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListModel;
 class PagedListRow;
 class PagedListView;
@@ -74,7 +73,6 @@ private:
     std::shared_ptr<MessageInboxController> controller_;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListRow* footer_ = nullptr;
     QString footerState_;
     OwnedTasks tasks_;

@@ -10,9 +10,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
-#include "core/widgets/paged_list/paged_list_items.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -248,32 +246,24 @@ PracticeEntryDetailPage::PracticeEntryDetailPage(ProviderContainer& container, Q
     failure_->setContentsMargins(24, 24, 24, 24);
     empty_ = new QWidget;
 
-    list_ = new PagedListView(QMargins(16, 16, 16, 24));
-    list_->setObjectName(QStringLiteral("practice-entry-list"));
-    list_->setMaximumWidth(850);
-    model_ = new PagedListModel(
-        0,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const PracticeEntryDetailItem&>(a).sameAs(
-                std::any_cast<const PracticeEntryDetailItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<PracticeEntryDetailItem>(
+        {.objectName = QStringLiteral("practice-entry-list"),
+         .padding = QMargins(16, 16, 16, 24),
+         .build =
+             [this](const PracticeEntryDetailItem& item, QWidget*) {
+                 // Rows stand 10 apart.
+                 auto* row = new QWidget;
+                 auto* spaced = new QVBoxLayout(row);
+                 spaced->setContentsMargins(0, 0, 0, 10);
+                 spaced->addWidget(buildItem(item));
+                 return row;
+             },
+         .footer = false},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        // Rows stand 10 apart.
-        auto* row = new QWidget;
-        auto* spaced = new QVBoxLayout(row);
-        spaced->setContentsMargins(0, 0, 0, 10);
-        spaced->addWidget(buildItem(std::any_cast<const PracticeEntryDetailItem&>(item)));
-        return row;
-    });
-    list_->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
+    list_->setMaximumWidth(850);
     new AppPullToRefresh(list_, [guard = QPointer<PracticeEntryDetailPage>(this)] {
         return guard ? guard->refresh() : detailNothing();
     });
@@ -478,18 +468,8 @@ void PracticeEntryDetailPage::render() {
         }
         return;
     }
-    std::vector<PagedListEntry> entries;
-    for (PracticeEntryDetailItem& item : practiceEntryDetailItems(state)) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
+    showPagedListRows(model_, items_, pagedListEntries(practiceEntryDetailItems(state)));
     states_->setCurrentWidget(listPage_);
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 QWidget* PracticeEntryDetailPage::buildItem(const PracticeEntryDetailItem& item) {

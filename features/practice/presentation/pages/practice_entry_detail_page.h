@@ -18,7 +18,6 @@ class QStackedLayout;
 
 namespace verdane {
 
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListView;
@@ -75,7 +74,6 @@ private:
     QWidget* listPage_ = nullptr;
     PagedListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
 };
 

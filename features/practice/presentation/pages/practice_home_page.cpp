@@ -2,7 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
-#include "core/widgets/paged_list/paged_list_model.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_row.h"
 #include "core/widgets/paged_list/paged_list_view.h"
 #include "core/widgets/refresh/app_pull_to_refresh.h"
@@ -37,60 +37,44 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
     bar.refreshTooltip = appFeatureText(this, QStringLiteral("刷新"));
     bar.refresh = [guard = QPointer<PracticeHomePage>(this)] { return guard ? guard->refresh() : homePageNothing(); };
 
-    auto* list = new PagedListView;
-    list_ = list;
-    list_->setObjectName(QStringLiteral("practice-home-scroll"));
-    model_ = new PagedListModel(
-        2, [](const std::any& a, const std::any& b) { return std::any_cast<const PracticeEntry&>(a) == std::any_cast<const PracticeEntry&>(b); },
+    const PagedListParts parts = assemblePagedList<PracticeEntry>(
+        {.objectName = QStringLiteral("practice-home-scroll"),
+         .headerCount = 2,
+         .delegate =
+             [this](PagedListModel* model, QListView* list) {
+                 delegate_ = new PracticeJournalListDelegate(
+                     model, list, practiceHomeBlue,
+                     [self = QPointer<PracticeHomePage>(this)](const PracticeEntry& entry) {
+                         const QString entryId = entry.key();
+                         if (self) {
+                             ProviderContainer* container = &self->container_;
+                             auto opening = self->sliver_->open(
+                                 [container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
+                             Q_UNUSED(opening);
+                         }
+                     });
+                 return delegate_;
+             },
+         // Every rebuild of the home asks its row for a new layout; the list lays
+         // out its rows again (all of the journal's) only when the row's height changed.
+         .relayoutOnlyOnNewHeight = true,
+         .footerMinimumHeight = 0},
         this);
-    list_->setModel(model_);
-    delegate_ = new PracticeJournalListDelegate(
-        model_, list_, practiceHomeBlue, [self = QPointer<PracticeHomePage>(this)](const PracticeEntry& entry) {
-            const QString entryId = entry.key();
-            if (self) {
-                ProviderContainer* container = &self->container_;
-                auto opening = self->sliver_->open([container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
-                Q_UNUSED(opening);
-            }
-        });
-    list_->setItemDelegate(delegate_);
-    list->changed = [delegate = QPointer<PracticeJournalListDelegate>(delegate_)] {
+    list_ = parts.view;
+    model_ = parts.model;
+    // The journal's rows are painted: the delegate measures the rows that come in reach.
+    parts.view->changed = [delegate = QPointer<PracticeJournalListDelegate>(delegate_)] {
         if (delegate) {
             delegate->measureInReach();
         }
     };
-    // Every rebuild of the home asks its row for a new layout; the list lays
-    // out its rows again (all of the journal's) only when the row's height changed.
-    const auto rowResized = [this](int row) {
-        return [page = QPointer<PracticeHomePage>(this), row, laidOut = std::make_shared<std::pair<int, int>>(-1, -1)] {
-            if (!page || !page->delegate_ || !page->model_) {
-                return;
-            }
-            const QModelIndex index = page->model_->index(row < 0 ? page->model_->footerRow() : row);
-            if (const QWidget* shown = page->list_->indexWidget(index)) {
-                const int width = page->list_->viewport()->width();
-                const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();
-                if (*laidOut == std::pair(width, height)) {
-                    return;
-                }
-                *laidOut = {width, height};
-            }
-            page->delegate_->rowWidgetResized(index);
-        };
-    };
-    auto* bannerRow = new PagedListRow(rowResized(0));
-    bannerRow->setMinimumHeight(1);
-    bannerRow->setContent(new OfflineQueueBanner(container_));
-    list_->setIndexWidget(model_->index(0), bannerRow);
-    auto* sliverRow = new PagedListRow(rowResized(1));
+    parts.headers[0]->setMinimumHeight(1);
+    parts.headers[0]->setContent(new OfflineQueueBanner(container_));
     sliver_ = new PracticeHomeSliver(container_, type_, true, false);
-    sliverRow->setContent(sliver_);
-    list_->setIndexWidget(model_->index(1), sliverRow);
-    auto* footer = new PagedListRow(rowResized(-1));
+    parts.headers[1]->setContent(sliver_);
     auto* clearance = new QWidget;
     clearance->setFixedHeight(int(AppBottomNavigationClearance::of(this)) + 88);
-    footer->setContent(clearance);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer);
+    parts.footer->setContent(clearance);
     new AppPullToRefresh(list_, [guard = QPointer<PracticeHomePage>(this)] {
         return guard ? guard->refresh() : homePageNothing();
     }, 2.5);
@@ -105,11 +89,7 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
 }
 
 void PracticeHomePage::syncJournal() {
-    std::vector<PagedListEntry> entries;
-    for (const PracticeEntry& entry : sliver_->journalEntries()) {
-        entries.push_back({entry.key(), entry});
-    }
-    model_->replaceFrom(0, std::move(entries));
+    model_->replaceFrom(0, pagedListEntries(sliver_->journalEntries()));
 }
 
 QCoro::Task<> PracticeHomePage::refresh() {

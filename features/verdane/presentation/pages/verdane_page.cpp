@@ -20,7 +20,7 @@
 #include "core/widgets/controls/app_adaptive_controls.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/feedback/app_form_submission.h"
-#include "core/widgets/paged_list/paged_list_delegate.h"
+#include "core/widgets/paged_list/paged_list_assembly.h"
 #include "core/widgets/paged_list/paged_list_items.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_row.h"
@@ -170,46 +170,21 @@ VerdanePage::VerdanePage(ProviderContainer& container, QWidget* parent)
     searchBar_->hide();
     column->addWidget(searchBar_);
 
-    auto* list = new PagedListView;
-    list_ = list;
-    list_->setObjectName(QStringLiteral("verdane-home-list"));
-    model_ = new PagedListModel(
-        2,
-        [](const std::any& a, const std::any& b) {
-            return std::any_cast<const VerdaneListItem&>(a).sameAs(std::any_cast<const VerdaneListItem&>(b));
-        },
+    const PagedListParts parts = assemblePagedList<VerdaneListItem>(
+        {.objectName = QStringLiteral("verdane-home-list"),
+         .headerCount = 2,
+         .build = [this](const VerdaneListItem& item, QWidget*) { return buildItem(item); }},
         this);
-    list_->setModel(model_);
-    delegate_ = new PagedListDelegate(model_, list_);
-    list_->setItemDelegate(delegate_);
-    items_ = new PagedListItems(list_, model_, delegate_, this, [this](QWidget*, const std::any& item) {
-        return buildItem(std::any_cast<const VerdaneListItem&>(item));
-    });
-    list->changed = [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    };
-    const auto rowResized = [this](int row) {
-        return [delegate = QPointer<PagedListDelegate>(delegate_), model = QPointer<PagedListModel>(model_), row] {
-            if (delegate && model) {
-                delegate->rowWidgetResized(model->index(row < 0 ? model->footerRow() : row));
-            }
-        };
-    };
-    auto* commitmentsRow = new PagedListRow(rowResized(0));
-    commitmentsRow->setMinimumHeight(1);  // the view hides the widgets of empty rows
-    commitmentsHost_ = commitmentsRow;
-    list_->setIndexWidget(model_->index(0), commitmentsHost_);
-    auto* practiceRow = new PagedListRow(rowResized(1));
-    practiceRow->setObjectName(QStringLiteral("verdane-practice-row"));
-    practiceRow->setMinimumHeight(1);
-    practiceHost_ = practiceRow;
-    list_->setIndexWidget(model_->index(1), practiceHost_);
-    footer_ = new PagedListRow(rowResized(-1));
+    list_ = parts.view;
+    model_ = parts.model;
+    items_ = parts.items;
+    commitmentsHost_ = parts.headers[0];
+    commitmentsHost_->setMinimumHeight(1);  // the view hides the widgets of empty rows
+    practiceHost_ = parts.headers[1];
+    practiceHost_->setObjectName(QStringLiteral("verdane-practice-row"));
+    practiceHost_->setMinimumHeight(1);
+    footer_ = parts.footer;
     footer_->setObjectName(QStringLiteral("verdane-home-footer"));
-    footer_->setMinimumHeight(1);
-    list_->setIndexWidget(model_->index(model_->footerRow()), footer_);
     column->addWidget(list_, 1);
 
     pull_ = new AppPullToRefresh(
@@ -440,19 +415,9 @@ void VerdanePage::render() {
     inputs.dayLabel = [this](const QDateTime& time) { return formatDateKey(time); };
     inputs.localImages = prefetch_->localImages();
     inputs.unreadAnalysis = prefetch_->unreadFlags();
-    std::vector<PagedListEntry> entries;
-    for (VerdaneListItem& item : verdaneListItems(inputs)) {
-        QString key = item.key();
-        entries.push_back({std::move(key), std::move(item)});
-    }
-    model_->replaceFrom(0, std::move(entries));
+    showPagedListRows(model_, items_, pagedListEntries(verdaneListItems(inputs)));
     toggledDay_.clear();
     renderFooter();
-    QTimer::singleShot(0, items_, [items = QPointer<PagedListItems>(items_)] {
-        if (items) {
-            items->sync();
-        }
-    });
 }
 
 void VerdanePage::renderCommitments() {

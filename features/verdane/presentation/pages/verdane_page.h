@@ -28,7 +28,6 @@ class ActionController;
 class RecordCreationButton;
 class AppPullToRefresh;
 class HistoryReadGate;
-class PagedListDelegate;
 class PagedListItems;
 class PagedListModel;
 class PagedListRow;
@@ -119,7 +118,6 @@ private:
     QWidget* searchBar_ = nullptr;
     QListView* list_ = nullptr;
     PagedListModel* model_ = nullptr;
-    PagedListDelegate* delegate_ = nullptr;
     PagedListItems* items_ = nullptr;
     QWidget* commitmentsHost_ = nullptr;
     QWidget* practiceHost_ = nullptr;

@@ -1,6 +1,7 @@
 // The background delivery of queued drafts on a manual clock, against the test service.
 #include "features/inspirations/application/inspiration_sync.h"
-#include "features/inspirations/application/inspiration_sync_coordinator.h"
+#include "features/inspirations/application/inspiration_sync_binding.h"
+#include "features/inspirations/presentation/inspiration_sync_coordinator.h"
 #include "tests/features/inspirations/inspiration_fixture.h"
 #include "tests/support/manual_timers.h"
 

@@ -6,7 +6,7 @@
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/application/offline_queue_left_hooks.h"
 #include "features/offline_records/application/offline_sync_engine.h"
-#include "features/offline_records/application/offline_sync_coordinator.h"
+#include "features/offline_records/presentation/offline_sync_coordinator.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/offline_queue_records.h"
 #include "tests/support/signed_in_app.h"

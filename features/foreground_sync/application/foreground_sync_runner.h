@@ -1,16 +1,15 @@
 #pragma once
-// An invisible view around the routed pages: owns the change feed client of
-// the signed-in account and, 2 s after changes arrive or the route changes,
-// refreshes the views of each changed domain: some wherever the user is,
-// others only while their page is shown. A failed refresh is tried again 10 s
-// later. Shows its child unchanged.
+// Owns the change feed client of the signed-in account and, 2 s after changes
+// arrive or the route changes, refreshes the views of each changed domain:
+// some wherever the user is, others only while their page is shown. A failed
+// refresh is tried again 10 s later.
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/foreground_sync/application/sync_invalidations.h"
 #include "features/foreground_sync/infrastructure/foreground_sync_client.h"
 
 #include <QCoroTask>
-#include <QWidget>
+#include <QObject>
 
 #include <chrono>
 #include <memory>
@@ -18,12 +17,12 @@
 
 namespace verdane {
 
-class ForegroundSyncCoordinator : public QWidget {
+class ForegroundSyncRunner : public QObject {
     Q_OBJECT
 public:
-    ForegroundSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr,
+    ForegroundSyncRunner(ProviderContainer& container, QObject* parent = nullptr,
                               std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
-    ~ForegroundSyncCoordinator() override;
+    ~ForegroundSyncRunner() override;
 
     // The application's lifecycle state as the platform reports it.
     void setLifecycleState(Qt::ApplicationState state);

@@ -1,4 +1,4 @@
-#include "features/foreground_sync/application/foreground_sync_coordinator.h"
+#include "features/foreground_sync/application/foreground_sync_runner.h"
 
 #include "core/navigation/app_route_path.h"
 #include "core/network/api/api_client_providers.h"
@@ -9,22 +9,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace verdane {
 
-ForegroundSyncCoordinator::ForegroundSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent,
-                                                     std::shared_ptr<OneShotTimers> timers)
-    : QWidget(parent), container_(container), timers_(std::move(timers)) {
-    setObjectName(QStringLiteral("foreground-sync-coordinator"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (child) {
-        layout->addWidget(child);
-    }
+ForegroundSyncRunner::ForegroundSyncRunner(ProviderContainer& container, QObject* parent, std::shared_ptr<OneShotTimers> timers)
+    : QObject(parent), container_(container), timers_(std::move(timers)) {
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &ForegroundSyncCoordinator::setLifecycleState);
+                &ForegroundSyncRunner::setLifecycleState);
     }
     const auto followUser = [this] {
         if (userId_ == *container_.read(currentUserIdProvider)) {
@@ -38,14 +30,14 @@ ForegroundSyncCoordinator::ForegroundSyncCoordinator(ProviderContainer& containe
     followUser();
 }
 
-ForegroundSyncCoordinator::~ForegroundSyncCoordinator() {
+ForegroundSyncRunner::~ForegroundSyncRunner() {
     if (client_) {
         client_->pause();
     }
     applyTimer_.reset();
 }
 
-void ForegroundSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
+void ForegroundSyncRunner::setLifecycleState(Qt::ApplicationState state) {
     foreground_ = state == Qt::ApplicationActive;
     if (foreground_) {
         if (client_) {
@@ -60,7 +52,7 @@ void ForegroundSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
     }
 }
 
-void ForegroundSyncCoordinator::serveAccount(QString userId) {
+void ForegroundSyncRunner::serveAccount(QString userId) {
     if (userId_ == userId) {
         return;
     }
@@ -84,14 +76,14 @@ void ForegroundSyncCoordinator::serveAccount(QString userId) {
     }
 }
 
-void ForegroundSyncCoordinator::schedule(std::chrono::milliseconds delay) {
+void ForegroundSyncRunner::schedule(std::chrono::milliseconds delay) {
     if (applyTimer_ && applyTimer_->active()) {
         return;
     }
     applyTimer_ = timers_->start(delay, [this] { applyPending(); });
 }
 
-SyncInvalidations::Refresh ForegroundSyncCoordinator::rowRefresh(const SyncDomainSet& domains,
+SyncInvalidations::Refresh ForegroundSyncRunner::rowRefresh(const SyncDomainSet& domains,
                                                                  bool alsoRefreshesProfile) {
     const std::shared_ptr<SyncRefreshHooks> hooks = container_.read(syncRefreshHooksProvider);
     std::vector<SyncDomainRefresh> refreshes;
@@ -101,7 +93,7 @@ SyncInvalidations::Refresh ForegroundSyncCoordinator::rowRefresh(const SyncDomai
         }
     }
     ProviderContainer* container = &container_;
-    QPointer<ForegroundSyncCoordinator> owner(this);
+    QPointer<ForegroundSyncRunner> owner(this);
     return [container, owner, refreshes, alsoRefreshesProfile] {
         if (alsoRefreshesProfile && owner) {
             owner->invalidations_.addAll({syncDomain::profile});
@@ -110,7 +102,7 @@ SyncInvalidations::Refresh ForegroundSyncCoordinator::rowRefresh(const SyncDomai
     };
 }
 
-void ForegroundSyncCoordinator::applyPending() {
+void ForegroundSyncRunner::applyPending() {
     if (!foreground_ || invalidations_.isEmpty()) {
         return;
     }
@@ -140,7 +132,7 @@ void ForegroundSyncCoordinator::applyPending() {
     }
 }
 
-QCoro::Task<> ForegroundSyncCoordinator::refresh(SyncDomainSet domains, SyncInvalidations::Refresh run) {
+QCoro::Task<> ForegroundSyncRunner::refresh(SyncDomainSet domains, SyncInvalidations::Refresh run) {
     const auto self = guardOf(this);
     const std::optional<QString> userId = userId_;
     auto applying = invalidations_.apply(std::move(domains), std::move(run));

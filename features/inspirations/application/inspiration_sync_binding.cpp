@@ -1,4 +1,4 @@
-#include "features/inspirations/application/inspiration_sync_coordinator.h"
+#include "features/inspirations/application/inspiration_sync_binding.h"
 
 #include "core/network/api/request_extra.h"
 #include "core/network/http/http_client.h"
@@ -8,7 +8,6 @@
 #include "features/inspirations/infrastructure/inspiration_store.h"
 
 #include <QGuiApplication>
-#include <QVBoxLayout>
 
 namespace verdane {
 
@@ -25,28 +24,22 @@ QCoro::Task<Interceptor::ResponseResult> InspirationSyncWake::onResponse(HttpRes
     co_return response;
 }
 
-InspirationSyncCoordinator::InspirationSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent,
-                                                       std::shared_ptr<OneShotTimers> timers)
-    : QWidget(parent), container_(container), timers_(std::move(timers)) {
-    setObjectName(QStringLiteral("inspiration-sync-coordinator"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (child) {
-        layout->addWidget(child);
-    }
+InspirationSyncBinding::InspirationSyncBinding(ProviderContainer& container, QObject* parent,
+                                               std::shared_ptr<OneShotTimers> timers)
+    : QObject(parent), container_(container), timers_(std::move(timers)) {
     if (qGuiApp) {
         const Qt::ApplicationState state = qGuiApp->applicationState();
         foreground_ = state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &InspirationSyncCoordinator::setLifecycleState);
+                &InspirationSyncBinding::setLifecycleState);
     }
     subscription_ = container_.listen(inspirationDraftsProvider, [this] { follow(); });
     follow();
 }
 
-InspirationSyncCoordinator::~InspirationSyncCoordinator() { bind(nullptr); }
+InspirationSyncBinding::~InspirationSyncBinding() { bind(nullptr); }
 
-void InspirationSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
+void InspirationSyncBinding::setLifecycleState(Qt::ApplicationState state) {
     foreground_ = state == Qt::ApplicationActive;
     if (!sync_) {
         return;
@@ -58,9 +51,9 @@ void InspirationSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
     }
 }
 
-void InspirationSyncCoordinator::follow() { bind(container_.read(inspirationDraftsProvider)); }
+void InspirationSyncBinding::follow() { bind(container_.read(inspirationDraftsProvider)); }
 
-void InspirationSyncCoordinator::bind(std::shared_ptr<InspirationDrafts> drafts) {
+void InspirationSyncBinding::bind(std::shared_ptr<InspirationDrafts> drafts) {
     if (drafts == drafts_) {
         return;
     }

@@ -1,14 +1,13 @@
 #pragma once
-// An invisible view around the routed pages that keeps one InspirationSync
-// bound to the signed-in account: resumed while the app is in the
-// foreground, paused otherwise, rebuilt for every account, and woken by any
-// successful answer to a request of that account. Shows its child unchanged.
+// Keeps one InspirationSync bound to the signed-in account: resumed while the
+// app is in the foreground, paused otherwise, rebuilt for every account, and
+// woken by any successful answer to a request of that account.
 #include "core/di/provider.h"
 #include "core/network/api/interceptor.h"
 #include "core/utils/one_shot_timers.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -30,12 +29,12 @@ private:
     std::function<void()> wake_;
 };
 
-class InspirationSyncCoordinator : public QWidget {
+class InspirationSyncBinding : public QObject {
     Q_OBJECT
 public:
-    InspirationSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr,
-                               std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
-    ~InspirationSyncCoordinator() override;
+    InspirationSyncBinding(ProviderContainer& container, QObject* parent = nullptr,
+                           std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
+    ~InspirationSyncBinding() override;
 
     void setLifecycleState(Qt::ApplicationState state);
     InspirationSync* sync() const { return sync_.get(); }

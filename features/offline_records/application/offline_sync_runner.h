@@ -1,15 +1,14 @@
 #pragma once
-// An invisible view around the routed pages that runs the signed-in account's
+// Runs the signed-in account's
 // offline sync at the right moments: every 30 s, when the network comes back
 // (found out within seconds by the availability probe it keeps running),
 // on resume and 700 ms after the number of queued records changes. When
-// records leave the queue it makes the views that show them reload. Shows its
-// child unchanged; errors of a run stay in the queue, never here.
+// records leave the queue it makes the views that show them reload.; errors of a run stay in the queue, never here.
 #include "core/di/provider.h"
 #include "core/utils/one_shot_timers.h"
 
 #include <QSet>
-#include <QWidget>
+#include <QObject>
 
 #include <memory>
 #include <optional>
@@ -21,12 +20,12 @@ class NetworkAvailabilityProbe;
 class OfflineOperationsFeed;
 class OfflineSyncEngine;
 
-class OfflineSyncCoordinator : public QWidget {
+class OfflineSyncRunner : public QObject {
     Q_OBJECT
 public:
-    OfflineSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr,
+    OfflineSyncRunner(ProviderContainer& container, QObject* parent = nullptr,
                            std::shared_ptr<OneShotTimers> timers = systemOneShotTimers());
-    ~OfflineSyncCoordinator() override;
+    ~OfflineSyncRunner() override;
 
     // The application's lifecycle state as the platform reports it.
     void setLifecycleState(Qt::ApplicationState state);

@@ -1,4 +1,4 @@
-#include "features/offline_records/application/offline_sync_coordinator.h"
+#include "features/offline_records/application/offline_sync_runner.h"
 
 #include "core/network/api/network_availability.h"
 #include "core/network/api/network_availability_probe.h"
@@ -10,7 +10,6 @@
 #include "features/offline_records/infrastructure/offline_queue_store.h"
 
 #include <QGuiApplication>
-#include <QVBoxLayout>
 
 namespace verdane {
 
@@ -26,20 +25,13 @@ QCoro::Task<> runOfflineWorkQuietly(QCoro::Task<> work) {
 
 }  // namespace
 
-OfflineSyncCoordinator::OfflineSyncCoordinator(ProviderContainer& container, QWidget* child, QWidget* parent,
-                                               std::shared_ptr<OneShotTimers> timers)
-    : QWidget(parent),
+OfflineSyncRunner::OfflineSyncRunner(ProviderContainer& container, QObject* parent, std::shared_ptr<OneShotTimers> timers)
+    : QObject(parent),
       container_(container),
       timers_(std::move(timers)),
       periodic_(timers_, std::chrono::seconds(30), [this] { synchronize(); }) {
-    setObjectName(QStringLiteral("offline-sync-coordinator"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (child) {
-        layout->addWidget(child);
-    }
     if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &OfflineSyncCoordinator::setLifecycleState);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &OfflineSyncRunner::setLifecycleState);
     }
     periodic_.start();
     availability_ = container_.read(networkAvailabilityProvider);
@@ -53,19 +45,19 @@ OfflineSyncCoordinator::OfflineSyncCoordinator(ProviderContainer& container, QWi
     followOperations();
 }
 
-OfflineSyncCoordinator::~OfflineSyncCoordinator() {
+OfflineSyncRunner::~OfflineSyncRunner() {
     periodic_.stop();
     debounce_.reset();
 }
 
-void OfflineSyncCoordinator::setLifecycleState(Qt::ApplicationState state) {
+void OfflineSyncRunner::setLifecycleState(Qt::ApplicationState state) {
     foreground_ = state == Qt::ApplicationActive;
     if (foreground_) {
         synchronize();
     }
 }
 
-void OfflineSyncCoordinator::synchronize() {
+void OfflineSyncRunner::synchronize() {
     if (!foreground_) {
         return;
     }
@@ -80,9 +72,9 @@ void OfflineSyncCoordinator::synchronize() {
 }
 
 // Holding the engine keeps the account's engine alive while the coordinator is shown.
-void OfflineSyncCoordinator::followEngine() { engine_ = container_.read(offlineSyncEngineProvider); }
+void OfflineSyncRunner::followEngine() { engine_ = container_.read(offlineSyncEngineProvider); }
 
-void OfflineSyncCoordinator::followOperations() {
+void OfflineSyncRunner::followOperations() {
     const std::shared_ptr<OfflineOperationsFeed> operations = container_.read(offlineOperationsProvider);
     if (operations != operations_) {
         QObject::disconnect(operationsConnection_);
@@ -93,7 +85,7 @@ void OfflineSyncCoordinator::followOperations() {
     operationsChanged();
 }
 
-void OfflineSyncCoordinator::operationsChanged() {
+void OfflineSyncRunner::operationsChanged() {
     const AsyncValue<OfflineOperationList>& value = operations_->state();
     if (value.isLoading() || value.hasError() || !value.hasValue()) {
         return;
@@ -135,7 +127,7 @@ void OfflineSyncCoordinator::operationsChanged() {
     }
 }
 
-void OfflineSyncCoordinator::connectionChanged(bool online) {
+void OfflineSyncRunner::connectionChanged(bool online) {
     const bool regained = !lastOnline_ && online;
     lastOnline_ = online;
     if (regained) {
