@@ -153,6 +153,40 @@ TEST(CalendarEditorRulesTest, NewTimesAlternationAndFingerprints) {
     EXPECT_EQ(calendarClock(1439), QStringLiteral("23:59"));
 }
 
+// A stored definition whose entries carry keys of their own, in their own
+// order, goes back with every key where it stood after the week's edits.
+TEST(CalendarEditorRulesTest, AnEditedDefinitionIsWrittenBackWithWhatItWasReadWith) {
+    const Json definition = Json::parse(R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+                                        R"({"planId":"A","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1},)"
+                                        R"({"planId":"X","repeat":true,"missPolicy":"KEEP","groupId":null},)"
+                                        R"({"planId":"B","repeat":false,"missPolicy":"KEEP","groupId":null}],"times":[)"
+                                        R"({"planId":"A","minute":60,"x-note":{"b":1,"a":2},"id":"1","weekdays":[2,1]},)"
+                                        R"({"id":"2","minute":120,"weekdays":[1],"planId":"X","x-flag":true},)"
+                                        R"({"id":"3","weekdays":[1,3],"minute":180.0,"planId":"B"}]})");
+    const CalendarIdMaker ids = counting();
+    CalendarWorkingCopy copy = initialCalendarWorkingCopy(PracticeCalendar(Json{{"definition", definition}}), ids);
+    EXPECT_EQ(json::dump(calendarDefinition(copy)).toStdString(), json::dump(definition).toStdString());
+
+    copy.times = replaceCalendarDay(copy.times, 4, calendarDayTimes(copy.times, 1), ids);
+    copy.times = moveCalendarAssignment(copy.times, 1, 0, 2, ids);
+    copy.times = replaceCalendarDay(copy.times, 2, alternateCalendarDay(calendarDayTimes(copy.times, 2), {"B", "A"}), ids);
+    copy = toggleCalendarPlan(copy, "X", false, kMondayMidnight, ids);
+    copy = toggleCalendarPlan(copy, "C", true, kMondayMidnight, ids);
+    EXPECT_EQ(json::dump(calendarDefinition(copy)).toStdString(),
+              R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+              R"({"planId":"A","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1},)"
+              R"({"planId":"B","repeat":false,"missPolicy":"KEEP","groupId":null},)"
+              R"({"planId":"C","repeat":true,"missPolicy":"KEEP","groupId":null}],"times":[)"
+              R"({"id":"3","weekdays":[3],"minute":180.0,"planId":"A"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"n1","weekdays":[4]},)"
+              R"({"id":"n2","minute":120,"weekdays":[4],"planId":"B","x-flag":true},)"
+              R"({"id":"n3","weekdays":[4],"minute":180.0,"planId":"A"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"n4","weekdays":[1]},)"
+              R"({"id":"2","minute":120,"weekdays":[1],"planId":"A","x-flag":true},)"
+              R"({"id":"n5","weekdays":[1],"minute":180.0,"planId":"B"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"1","weekdays":[2]}]})");
+}
+
 }  // namespace
 }  // namespace calendar_editor_rules_test
 }  // namespace verdane
