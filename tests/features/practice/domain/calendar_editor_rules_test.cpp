@@ -7,8 +7,9 @@ namespace verdane {
 namespace calendar_editor_rules_test {
 namespace {
 
-Json time(const char* id, int minute, Json weekdays, Json planId = nullptr) {
-    return Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}};
+CalendarTimeEntry time(const char* id, int minute, Json weekdays, Json planId = nullptr) {
+    return CalendarTimeEntry::fromJson(
+        Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}});
 }
 
 Json planJson(const char* id, const char* status = "ACTIVE") {
@@ -28,7 +29,8 @@ CalendarIdMaker counting() {
 
 std::vector<std::string> plansOf(const CalendarWeek& week) {
     std::vector<std::string> plans;
-    for (const Json& each : week) {
+    for (const CalendarTimeEntry& time : week) {
+        const Json& each = time.toJson();
         plans.push_back(each["planId"].is_string() ? each["planId"].get<std::string>() : "-");
     }
     return plans;
@@ -57,7 +59,7 @@ TEST(CalendarEditorRulesTest, StartsFromTheDefinitionOrFromTheActivePlans) {
     const Json definition{{"earlyMinutes", 5},
                           {"lastWindowMinutes", 90},
                           {"plans", {calendarPlanEntry("b")}},
-                          {"times", {time("t", 10, {2}, "b")}}};
+                          {"times", {time("t", 10, {2}, "b").toJson()}}};
     const CalendarWorkingCopy stored =
         initialCalendarWorkingCopy(PracticeCalendar(Json{{"definition", definition}}), counting());
     EXPECT_EQ(calendarDefinition(stored), definition);
@@ -125,8 +127,8 @@ TEST(CalendarEditorRulesTest, PoliciesAndGroupChoices) {
                                               {"lastWindowMinutes", 1},
                                               {"plans", plans},
                                               {"times",
-                                               {time("1", 1, {1}, "a"), time("2", 2, {1}, "b"),
-                                                time("3", 3, {1}, "c")}}}),
+                                               {time("1", 1, {1}, "a").toJson(), time("2", 2, {1}, "b").toJson(),
+                                                time("3", 3, {1}, "c").toJson()}}}),
               QStringLiteral("group"));
 }
 

@@ -43,7 +43,8 @@ TEST_F(CalendarEditorTest, ACalendarWithoutADefinitionStartsWithDailyTimesForThe
     const CalendarWorkingCopy& copy = editor->controller().state().copy;
     ASSERT_EQ(copy.plans.size(), 2u);
     ASSERT_EQ(copy.times.size(), 6u);
-    for (const Json& time : copy.times) {
+    for (const CalendarTimeEntry& entry : copy.times) {
+        const Json& time = entry.toJson();
         EXPECT_EQ(time["planId"], "p1");
         EXPECT_EQ(time["weekdays"].size(), 7u);
     }
