@@ -77,7 +77,7 @@ void BM_ValidateCalendarDefinition(benchmark::State& state) {
 }
 
 void BM_RemoveCalendarPlanAssignments(benchmark::State& state) {
-    const CalendarWeek week = definition()["times"].get<CalendarWeek>();
+    const CalendarWeek week = calendarTimeEntries(definition()["times"].get<std::vector<Json>>());
     std::set<QString> remaining;
     for (int p = 1; p < kPlans; ++p) {
         remaining.insert(QStringLiteral("plan-%1").arg(p));

@@ -91,6 +91,9 @@ QCoro::Task<> PracticeCalendarEditorController::restoreDraft() {
             co_return;
         }
     }
+    const CalendarWeek times = calendarTimeEntries(definition.contains("times") && definition["times"].is_array()
+                                                       ? definition["times"].get<std::vector<Json>>()
+                                                       : std::vector<Json>{});
     const QString requestId = json::toQt(draft->value("requestId", std::string()));
     auto listing = repository->pendingRequests();
     const std::vector<Json> pending = co_await std::move(listing);
@@ -103,9 +106,7 @@ QCoro::Task<> PracticeCalendarEditorController::restoreDraft() {
     const qint64 draftVersion = draft->value("version", qint64(0));
     update([&](PracticeCalendarEditorState& s) {
         s.copy.plans = plans;
-        s.copy.times = definition.contains("times") && definition["times"].is_array()
-                           ? definition["times"].get<std::vector<Json>>()
-                           : std::vector<Json>{};
+        s.copy.times = times;
         s.copy.earlyMinutes = editorWindowText(definition, "earlyMinutes");
         s.copy.lastWindowMinutes = editorWindowText(definition, "lastWindowMinutes");
         s.version = draftVersion;

@@ -42,11 +42,9 @@ bool detailNoAnswer(const std::exception_ptr& error) {
 
 }  // namespace
 
-bool PracticeEntryDetailState::localPending() const {
-    return entry && entry->contains("localPending") && (*entry)["localPending"] == true;
-}
+bool PracticeEntryDetailState::localPending() const { return entry && entry->localPending(); }
 
-bool PracticeEntryDetailState::voided() const { return entry && entry->contains("status") && (*entry)["status"] == "VOID"; }
+bool PracticeEntryDetailState::voided() const { return entry && entry->voided(); }
 
 PracticeEntryDetailController::PracticeEntryDetailController(ProviderContainer& container, QString entryId)
     : StateNotifier(PracticeEntryDetailState{}),
@@ -59,7 +57,7 @@ bool PracticeEntryDetailController::ownerSignedIn() const {
 }
 
 qint64 PracticeEntryDetailController::version() const {
-    return json::requireInt64(*state().entry, "version", DataOperation::apiObject);
+    return json::requireInt64(state().entry->json(), "version", DataOperation::apiObject);
 }
 
 QCoro::Task<> PracticeEntryDetailController::load() {
@@ -76,9 +74,9 @@ QCoro::Task<> PracticeEntryDetailController::load() {
         if (!state().entry) {
             try {
                 auto reading = repository->entry(entryId, false);
-                Json stored = co_await std::move(reading);
+                const PracticeEntry stored = PracticeEntry::fromJson(co_await std::move(reading));
                 if (current() && !self->state().entry) {
-                    self->update([&](PracticeEntryDetailState& s) { s.entry = std::move(stored); });
+                    self->update([&](PracticeEntryDetailState& s) { s.entry = stored; });
                 }
             } catch (...) {
                 // Nothing stored yet: the service's answer decides.
@@ -106,9 +104,10 @@ QCoro::Task<> PracticeEntryDetailController::load() {
         if (!current()) {
             co_return;
         }
-        const bool linked = detailHasText(entry, "occurrenceId") || detailHasText(entry, "planStepId");
+        const PracticeEntry shown = PracticeEntry::fromJson(entry);
+        const bool linked = shown.text("occurrenceId") || shown.text("planStepId");
         self->update([&](PracticeEntryDetailState& s) {
-            s.entry = entry;
+            s.entry = shown;
             s.occurrence.reset();
             s.occurrenceLoading = linked;
             s.error = nullptr;
@@ -235,8 +234,8 @@ QCoro::Task<> PracticeEntryDetailController::correctOccurrence(OccurrenceChooser
     if (!state().entry) {
         co_return;
     }
-    const Json entry = *state().entry;
-    const std::optional<QString> planId = detailText(entry, "planId");
+    const Json entry = state().entry->toJson();
+    const std::optional<QString> planId = state().entry->text("planId");
     if (!planId) {
         update([](PracticeEntryDetailState& s) { s.notice = PracticeEntryDetailState::Notice::freeEntry; });
         co_return;
@@ -321,12 +320,12 @@ QCoro::Task<std::optional<PracticeComposerOpening>> PracticeEntryDetailControlle
         co_return std::nullopt;
     }
     const auto self = guardOf(this);
-    const Json entry = *state().entry;
+    const PracticeEntry entry = *state().entry;
     try {
         PracticeComposerOpening opening;
-        opening.type = parsePracticeType(detailText(entry, "type").value_or(QString()));
-        opening.appendTo = entry;
-        if (const std::optional<QString> planId = detailText(entry, "planId")) {
+        opening.type = parsePracticeType(entry.text("type").value_or(QString()));
+        opening.appendTo = entry.toJson();
+        if (const std::optional<QString> planId = entry.text("planId")) {
             const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
             auto reading = repository->plan(*planId);
             opening.plan = co_await std::move(reading);

@@ -8,6 +8,7 @@
 #include "core/json/json.h"
 #include "features/practice/application/practice_entry_composer_form.h"
 #include "features/practice/domain/practice_detach_request_ids.h"
+#include "features/practice/domain/practice_entry.h"
 #include "features/practice/domain/practice_plan.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ struct PracticeEntryDetailState {
         freeEntry,    // a free entry has no planned occurrence to correct
         alreadySent,  // the queued entry was sent; its result must be known first
     };
-    std::optional<Json> entry;
+    std::optional<PracticeEntry> entry;
     std::exception_ptr error;
     Notice notice = Notice::none;
     bool busy = false;

@@ -49,13 +49,13 @@ CalendarWorkingCopy initialCalendarWorkingCopy(const PracticeCalendar& calendar,
         }
     }
     if (practice_json::present(definition, "times")) {
-        copy.times = practice_json::objectsUnder(definition, "times");
+        copy.times = calendarTimeEntries(practice_json::objectsUnder(definition, "times"));
     } else if (!copy.plans.empty()) {
         for (const int minute : {480, 660, 840, 1020, 1200, 1380}) {
-            copy.times.push_back(Json{{"id", json::toStd(makeId())},
-                                      {"minute", minute},
-                                      {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
-                                      {"planId", copy.plans.front()["planId"]}});
+            copy.times.push_back(CalendarTimeEntry::fromJson(Json{{"id", json::toStd(makeId())},
+                                                                  {"minute", minute},
+                                                                  {"weekdays", {1, 2, 3, 4, 5, 6, 7}},
+                                                                  {"planId", copy.plans.front()["planId"]}}));
         }
     }
     copy.earlyMinutes = calendarWindowText(definition, "earlyMinutes", "15");
@@ -64,10 +64,14 @@ CalendarWorkingCopy initialCalendarWorkingCopy(const PracticeCalendar& calendar,
 }
 
 Json calendarDefinition(const CalendarWorkingCopy& copy) {
+    Json times = Json::array();
+    for (const CalendarTimeEntry& time : copy.times) {
+        times.push_back(time.toJson());
+    }
     return Json{{"earlyMinutes", calendarWindowValue(copy.earlyMinutes)},
                 {"lastWindowMinutes", calendarWindowValue(copy.lastWindowMinutes)},
                 {"plans", copy.plans},
-                {"times", copy.times}};
+                {"times", std::move(times)}};
 }
 
 int calendarEarlyMinutesOr15(const QString& text) { return calendarWholeNumber(text).value_or(15); }
@@ -77,8 +81,8 @@ CalendarWorkingCopy toggleCalendarPlan(CalendarWorkingCopy copy, const QString& 
     if (on) {
         copy.plans.push_back(calendarPlanEntry(planId));
         if (copy.plans.size() == 1) {
-            for (Json& time : copy.times) {
-                time["planId"] = json::toStd(planId);
+            for (CalendarTimeEntry& time : copy.times) {
+                time = time.withPlan(planId);
             }
         }
         return copy;
@@ -165,8 +169,8 @@ std::vector<CalendarGroupChoice> calendarReschedulingGroups(const std::vector<Js
 
 int nextFreeCalendarMinute(const CalendarWeek& dayTimes) {
     std::set<int> used;
-    for (const Json& time : dayTimes) {
-        used.insert(time.value("minute", 0));
+    for (const CalendarTimeEntry& time : dayTimes) {
+        used.insert(time.minute().value_or(0));
     }
     int minute = 480;
     while (minute < 1439 && used.contains(minute)) {
@@ -178,9 +182,8 @@ int nextFreeCalendarMinute(const CalendarWeek& dayTimes) {
 CalendarWeek alternateCalendarDay(const CalendarWeek& dayTimes, const QStringList& cycle) {
     CalendarWeek next;
     for (size_t i = 0; i < dayTimes.size(); ++i) {
-        Json copy = dayTimes[i];
-        copy["planId"] = cycle.isEmpty() ? Json() : Json(json::toStd(cycle[int(i % size_t(cycle.size()))]));
-        next.push_back(std::move(copy));
+        next.push_back(dayTimes[i].withPlan(cycle.isEmpty() ? std::nullopt
+                                                            : std::optional(cycle[int(i % size_t(cycle.size()))])));
     }
     return next;
 }

@@ -7,70 +7,35 @@
 #include <optional>
 
 namespace verdane {
-namespace {
-
-std::vector<int> calendarWeekdaysOf(const Json& entry) {
-    std::vector<int> weekdays;
-    const auto found = entry.find("weekdays");
-    if (found != entry.end() && found->is_array()) {
-        for (const Json& day : *found) {
-            if (day.is_number()) {
-                weekdays.push_back(day.get<int>());
-            }
-        }
-    }
-    return weekdays;
-}
-
-int calendarMinuteOf(const Json& entry) {
-    const auto found = entry.find("minute");
-    return found != entry.end() && found->is_number() ? found->get<int>() : 0;
-}
-
-std::optional<QString> calendarPlanOf(const Json& entry) {
-    const auto found = entry.find("planId");
-    if (found == entry.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return json::toQt(found->get<std::string>());
-}
-
-QString calendarIdOf(const Json& entry) {
-    const auto found = entry.find("id");
-    return found != entry.end() && found->is_string() ? json::toQt(found->get<std::string>()) : QString();
-}
-
-Json calendarPlanValue(const std::optional<QString>& planId) { return planId ? Json(json::toStd(*planId)) : Json(); }
-
-}  // namespace
 
 QString newCalendarEntryId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 CalendarWeek calendarDayTimes(const CalendarWeek& week, int weekday) {
     CalendarWeek day;
-    for (const Json& entry : week) {
-        const std::vector<int> weekdays = calendarWeekdaysOf(entry);
+    for (const CalendarTimeEntry& entry : week) {
+        const std::vector<int> weekdays = entry.weekdays();
         if (std::find(weekdays.begin(), weekdays.end(), weekday) != weekdays.end()) {
             day.push_back(entry);
         }
     }
-    std::stable_sort(day.begin(), day.end(),
-                     [](const Json& a, const Json& b) { return calendarMinuteOf(a) < calendarMinuteOf(b); });
+    std::stable_sort(day.begin(), day.end(), [](const CalendarTimeEntry& a, const CalendarTimeEntry& b) {
+        return a.minute().value_or(0) < b.minute().value_or(0);
+    });
     return day;
 }
 
 CalendarWeek replaceCalendarDay(const CalendarWeek& week, int weekday, const CalendarWeek& dayEntries,
                                 const CalendarIdMaker& makeId) {
     std::set<QString> ownIds;
-    for (const Json& entry : week) {
-        const std::vector<int> weekdays = calendarWeekdaysOf(entry);
+    for (const CalendarTimeEntry& entry : week) {
+        const std::vector<int> weekdays = entry.weekdays();
         if (weekdays.size() == 1 && weekdays.front() == weekday) {
-            ownIds.insert(calendarIdOf(entry));
+            ownIds.insert(entry.id().value_or(QString()));
         }
     }
     CalendarWeek next;
-    for (const Json& entry : week) {
-        std::vector<int> weekdays = calendarWeekdaysOf(entry);
+    for (const CalendarTimeEntry& entry : week) {
+        std::vector<int> weekdays = entry.weekdays();
         const auto found = std::find(weekdays.begin(), weekdays.end(), weekday);
         if (found != weekdays.end()) {
             weekdays.erase(found);
@@ -78,16 +43,11 @@ CalendarWeek replaceCalendarDay(const CalendarWeek& week, int weekday, const Cal
         if (weekdays.empty()) {
             continue;
         }
-        Json copy = entry;
-        copy["weekdays"] = weekdays;
-        next.push_back(std::move(copy));
+        next.push_back(entry.withWeekdays(weekdays));
     }
-    for (const Json& entry : dayEntries) {
-        Json copy = entry;
-        const QString id = calendarIdOf(entry);
-        copy["id"] = json::toStd(ownIds.contains(id) ? id : makeId());
-        copy["weekdays"] = Json::array({weekday});
-        next.push_back(std::move(copy));
+    for (const CalendarTimeEntry& entry : dayEntries) {
+        const QString id = entry.id().value_or(QString());
+        next.push_back(entry.withId(ownIds.contains(id) ? id : makeId()).withWeekdays({weekday}));
     }
     return next;
 }
@@ -96,8 +56,8 @@ CalendarWeek moveCalendarAssignment(const CalendarWeek& week, int weekday, int f
                                     const CalendarIdMaker& makeId) {
     CalendarWeek day = calendarDayTimes(week, weekday);
     std::vector<std::optional<QString>> plans;
-    for (const Json& entry : day) {
-        plans.push_back(calendarPlanOf(entry));
+    for (const CalendarTimeEntry& entry : day) {
+        plans.push_back(entry.planId());
     }
     if (from < 0 || from >= int(plans.size())) {
         return week;
@@ -106,7 +66,7 @@ CalendarWeek moveCalendarAssignment(const CalendarWeek& week, int weekday, int f
     plans.erase(plans.begin() + from);
     plans.insert(plans.begin() + std::clamp(to, 0, int(plans.size())), moved);
     for (size_t i = 0; i < day.size(); ++i) {
-        day[i]["planId"] = calendarPlanValue(plans[i]);
+        day[i] = day[i].withPlan(plans[i]);
     }
     return replaceCalendarDay(week, weekday, day, makeId);
 }
@@ -123,9 +83,9 @@ CalendarWeek removeCalendarPlanAssignments(const CalendarWeek& week, const QStri
     const int reference = (referenceWeekday - 1) * 1440 + referenceMinute;
     std::vector<Slot> slots;
     for (size_t i = 0; i < week.size(); ++i) {
-        for (const int day : calendarWeekdaysOf(week[i])) {
-            const int position = (day - 1) * 1440 + calendarMinuteOf(week[i]);
-            slots.push_back({i, day, position > reference ? position : position + 10080, calendarPlanOf(week[i])});
+        for (const int day : week[i].weekdays()) {
+            const int position = (day - 1) * 1440 + week[i].minute().value_or(0);
+            slots.push_back({i, day, position > reference ? position : position + 10080, week[i].planId()});
         }
     }
     std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.order < b.order; });
@@ -163,13 +123,8 @@ CalendarWeek removeCalendarPlanAssignments(const CalendarWeek& week, const QStri
         bool first = true;
         for (auto& [plan, weekdays] : found->second) {
             std::sort(weekdays.begin(), weekdays.end());
-            Json copy = week[i];
-            if (!first) {
-                copy["id"] = json::toStd(makeId());
-            }
-            copy["weekdays"] = weekdays;
-            copy["planId"] = calendarPlanValue(plan);
-            next.push_back(std::move(copy));
+            CalendarTimeEntry copy = first ? week[i] : week[i].withId(makeId());
+            next.push_back(copy.withWeekdays(weekdays).withPlan(plan));
             first = false;
         }
     }

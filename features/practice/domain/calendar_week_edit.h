@@ -3,7 +3,7 @@
 // minute, weekdays, planId}. None changes its input; each returns a new list
 // in which an entry keeps its id while it keeps its identity and new entries
 // get ids from the id maker.
-#include "core/json/json.h"
+#include "features/practice/domain/calendar_time_entry.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 
 namespace verdane {
 
-using CalendarWeek = std::vector<Json>;
+using CalendarWeek = std::vector<CalendarTimeEntry>;
 using CalendarIdMaker = std::function<QString()>;
 
 // A fresh UUID version 4, the id maker every caller passes outside tests.

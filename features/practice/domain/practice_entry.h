@@ -39,7 +39,8 @@ public:
     std::optional<QString> itemVersionId() const;
     // The journal's one-line preview of what was recorded.
     std::optional<QString> preview() const;
-    // A text member ("note", "voidReason", "standardMode", "occurrenceId", "planStepId"), none when not a text.
+    // A text member ("note", "voidReason", "standardMode", "occurrenceId", "planStepId", "planId",
+    // "calendarAllocationId", "status", "type"), none when not a text.
     std::optional<QString> text(const char* key) const;
     std::optional<qint64> roundNo() const;
     // The objects of its "actions" or "commitments" list; none when it is not a list.

@@ -385,8 +385,8 @@ QWidget* PracticeCalendarEditor::previewWidgets() {
         if (day.empty()) {
             cardColumn->addWidget(new QLabel(appInlineText(this, "未安排", "未安排", "Free day")));
         }
-        for (const Json& time : day) {
-            cardColumn->addWidget(planLine(calendarClock(time.value("minute", 0)), practice_json::optionalText(time, "planId")));
+        for (const CalendarTimeEntry& time : day) {
+            cardColumn->addWidget(planLine(calendarClock(time.minute().value_or(0)), time.planId()));
         }
         grid->addWidget(new PracticeCardSurface(card, {}, section));
     }

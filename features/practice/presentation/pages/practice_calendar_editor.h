@@ -3,7 +3,6 @@
 // calendar: the timetable one weekday at a time, the plans with their rules
 // and recording windows, and the preview of the next seven days. All three
 // edit one working copy held by the page's controller; the save bar sends it.
-#include "core/json/json.h"
 #include "features/practice/domain/calendar_week_edit.h"
 #include "features/practice/domain/practice_calendar.h"
 
@@ -45,7 +44,7 @@ public:
     QCoro::Task<bool> back();
 
     // The edits of the timetable that open dialogs.
-    QCoro::Task<> editTime(std::optional<Json> entry);
+    QCoro::Task<> editTime(std::optional<CalendarTimeEntry> entry);
     QCoro::Task<> copyDay();
     QCoro::Task<> alternate();
     QCoro::Task<> customAssignments();

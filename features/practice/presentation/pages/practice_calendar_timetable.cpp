@@ -35,8 +35,6 @@
 namespace verdane {
 namespace {
 
-std::optional<QString> timetablePlanOf(const Json& entry) { return practice_json::optionalText(entry, "planId"); }
-
 QStringList timetablePlanIds(const std::vector<Json>& plans) {
     QStringList ids;
     for (const Json& plan : plans) {
@@ -163,8 +161,8 @@ QWidget* PracticeCalendarEditor::timetable() {
         dots->setSpacing(3);
         dots->addStretch(1);
         std::vector<std::optional<QString>> seen;
-        for (const Json& time : day) {
-            const std::optional<QString> plan = timetablePlanOf(time);
+        for (const CalendarTimeEntry& time : day) {
+            const std::optional<QString> plan = time.planId();
             if (std::find(seen.begin(), seen.end(), plan) == seen.end()) {
                 seen.push_back(plan);
                 dots->addWidget(dot(plan));
@@ -244,14 +242,14 @@ QWidget* PracticeCalendarEditor::timetable() {
 }
 
 QWidget* PracticeCalendarEditor::timeRow(const CalendarWeek& day, int index) {
-    const Json entry = day[size_t(index)];
-    const std::optional<QString> planId = timetablePlanOf(entry);
+    const CalendarTimeEntry entry = day[size_t(index)];
+    const std::optional<QString> planId = entry.planId();
     const auto self = QPointer<PracticeCalendarEditor>(this);
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* time = new QPushButton(calendarClock(entry.value("minute", 0)));
+    auto* time = new QPushButton(calendarClock(entry.minute().value_or(0)));
     time->setObjectName(QStringLiteral("calendar-time-%1").arg(index));
     time->setFlat(true);
     time->setFixedWidth(84);
@@ -309,21 +307,21 @@ QWidget* PracticeCalendarEditor::timeRow(const CalendarWeek& day, int index) {
     auto* card = new PracticeCardSurface(row, {.padding = {8, 4, 8, 4}});
     card->setObjectName(QStringLiteral("day-%1-%2")
                             .arg(controller_->state().weekday)
-                            .arg(practice_json::optionalText(entry, "id").value_or(QString())));
+                            .arg(entry.id().value_or(QString())));
     return card;
 }
 
-QCoro::Task<> PracticeCalendarEditor::editTime(std::optional<Json> entry) {
+QCoro::Task<> PracticeCalendarEditor::editTime(std::optional<CalendarTimeEntry> entry) {
     const auto self = QPointer<PracticeCalendarEditor>(this);
     const CalendarWeek day = calendarDayTimes(controller_->state().copy.times, controller_->state().weekday);
     const QStringList planIds = timetablePlanIds(controller_->state().copy.plans);
     auto working = std::make_shared<TimeDialogState>();
-    working->minute = entry ? entry->value("minute", 480) : nextFreeCalendarMinute(day);
-    working->planId = entry ? timetablePlanOf(*entry) : std::nullopt;
+    working->minute = entry ? entry->minute().value_or(480) : nextFreeCalendarMinute(day);
+    working->planId = entry ? entry->planId() : std::nullopt;
     if (!working->planId && !planIds.isEmpty()) {
         working->planId = planIds.front();
     }
-    const std::optional<QString> editedId = entry ? practice_json::optionalText(*entry, "id") : std::nullopt;
+    const std::optional<QString> editedId = entry ? entry->id() : std::nullopt;
     const QString title = dayName(controller_->state().weekday) + QStringLiteral(" · ") +
                           (entry ? appInlineText(this, "编辑时间点", "編輯時間點", "Edit time")
                                  : appInlineText(this, "添加时间点", "新增時間點", "Add time"));
@@ -390,8 +388,8 @@ QCoro::Task<> PracticeCalendarEditor::editTime(std::optional<Json> entry) {
         dialog->setObjectName(QStringLiteral("calendar-time-dialog"));
         QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, collision, working, day, editedId] {
-            const bool taken = std::any_of(day.begin(), day.end(), [&](const Json& other) {
-                return practice_json::optionalText(other, "id") != editedId && other.value("minute", -1) == working->minute;
+            const bool taken = std::any_of(day.begin(), day.end(), [&](const CalendarTimeEntry& other) {
+                return other.id() != editedId && other.minute().value_or(-1) == working->minute;
             });
             if (taken) {
                 collision->show();
@@ -406,14 +404,14 @@ QCoro::Task<> PracticeCalendarEditor::editTime(std::optional<Json> entry) {
         co_return;
     }
     CalendarWeek next;
-    for (const Json& each : day) {
-        if (!editedId || practice_json::optionalText(each, "id") != editedId) {
+    for (const CalendarTimeEntry& each : day) {
+        if (!editedId || each.id() != editedId) {
             next.push_back(each);
         }
     }
-    next.push_back(Json{{"id", json::toStd(editedId.value_or(controller_->idMaker()()))},
-                        {"minute", working->minute},
-                        {"planId", working->planId ? Json(json::toStd(*working->planId)) : Json()}});
+    // The dialog's time replaces the edited entry as a whole.
+    next.push_back(CalendarTimeEntry::created(editedId.value_or(controller_->idMaker()()), working->minute,
+                                              working->planId));
     replaceDay(std::move(next));
 }
 
@@ -574,7 +572,7 @@ QCoro::Task<> PracticeCalendarEditor::customAssignments() {
     }
     auto showing = showCalendarDayAssignments(this, dayName(weekday),
                                               calendarDayTimes(controller_->state().copy.times, weekday), plans);
-    const std::optional<std::vector<Json>> rows = co_await std::move(showing);
+    const std::optional<CalendarWeek> rows = co_await std::move(showing);
     if (self && rows) {
         replaceDay(*rows);
     }

@@ -33,7 +33,7 @@ std::vector<PracticeEntryDetailItem> practiceEntryDetailItems(const PracticeEntr
     if (!state.entry) {
         return items;
     }
-    const PracticeEntry entry = PracticeEntry::fromJson(*state.entry);
+    const PracticeEntry& entry = *state.entry;
     PracticeEntryDetailItem summary;
     summary.kind = PracticeEntryDetailItem::Kind::summary;
     summary.entry = entry;

@@ -355,18 +355,18 @@ void PracticeEntryDetailPage::renderAppBar() {
         };
     };
     if (shown) {
-        const Json& entry = *state.entry;
+        const PracticeEntry& entry = *state.entry;
         if (state.localPending()) {
             options.push_back({QStringLiteral("编辑本机记录"), QStringLiteral("practice-entry-edit-local"),
                                run(&PracticeEntryDetailPage::editLocal)});
         } else {
             options.push_back({QStringLiteral("修改备注"), QStringLiteral("practice-entry-edit-note"),
                                run(&PracticeEntryDetailPage::editNote)});
-            if (detailString(entry, "planId") && !detailString(entry, "calendarAllocationId")) {
+            if (entry.text("planId") && !entry.text("calendarAllocationId")) {
                 options.push_back({QStringLiteral("纠正安排"), QStringLiteral("practice-entry-correct"),
                                    run(&PracticeEntryDetailPage::correctOccurrence)});
             }
-            if (detailString(entry, "status") == QStringLiteral("ACTIVE")) {
+            if (entry.text("status") == QStringLiteral("ACTIVE")) {
                 options.push_back({QStringLiteral("追加记录"), QStringLiteral("practice-entry-append"),
                                    run(&PracticeEntryDetailPage::append)});
             }
@@ -683,7 +683,7 @@ QCoro::Task<> PracticeEntryDetailPage::editNote() {
     if (!state.entry) {
         co_return;
     }
-    const QString initial = detailString(*state.entry, "note").value_or(QString());
+    const QString initial = state.entry->text("note").value_or(QString());
     const QString title = appFeatureText(this, QStringLiteral("本次备注"));
     const QString cancel = appFeatureText(this, QStringLiteral("取消"));
     const QString save = appFeatureText(this, QStringLiteral("保存"));

@@ -21,11 +21,11 @@ namespace {
 
 // The rows' copies and the buttons that show their plans.
 struct DayAssignmentRows {
-    std::vector<Json> rows;
+    CalendarWeek rows;
     std::vector<std::vector<std::pair<QString, AppSelectionButton*>>> buttons;
 
     void choose(size_t row, const QString& planId) {
-        rows[row]["planId"] = json::toStd(planId);
+        rows[row] = rows[row].withPlan(planId);
         for (auto& [id, button] : buttons[row]) {
             button->setSelected(id == planId);
         }
@@ -34,8 +34,9 @@ struct DayAssignmentRows {
 
 }  // namespace
 
-QCoro::Task<std::optional<std::vector<Json>>> showCalendarDayAssignments(
-    QWidget* context, QString dayName, std::vector<Json> dayTimes, std::vector<std::pair<QString, QString>> plans) {
+QCoro::Task<std::optional<CalendarWeek>> showCalendarDayAssignments(QWidget* context, QString dayName,
+                                                                   CalendarWeek dayTimes,
+                                                                   std::vector<std::pair<QString, QString>> plans) {
     auto state = std::make_shared<DayAssignmentRows>();
     state->rows = dayTimes;
     auto showing = showAppAnchoredDialog(context, [context = QPointer<QWidget>(context), dayName, plans, state] {
@@ -65,13 +66,10 @@ QCoro::Task<std::optional<std::vector<Json>>> showCalendarDayAssignments(
             cardColumn->setContentsMargins(0, 0, 0, 0);
             cardColumn->setSpacing(10);
             cardColumn->addWidget(new QLabel(QStringLiteral("%1 · %2").arg(row + 1).arg(
-                calendarClock(state->rows[row].value("minute", 0)))));
+                calendarClock(state->rows[row].minute().value_or(0)))));
             auto* choices = new QWidget;
             auto* wrap = new AppWrapLayout(8, 8, choices);
-            const std::optional<QString> current =
-                state->rows[row].contains("planId") && state->rows[row]["planId"].is_string()
-                    ? std::optional<QString>(json::toQt(state->rows[row]["planId"].get<std::string>()))
-                    : std::nullopt;
+            const std::optional<QString> current = state->rows[row].planId();
             for (const auto& [planId, name] : plans) {
                 auto* button = new AppSelectionButton(name, current == planId,
                                                       [state, row, planId = planId] { state->choose(row, planId); }, 2);

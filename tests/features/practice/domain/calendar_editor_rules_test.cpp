@@ -7,8 +7,9 @@ namespace verdane {
 namespace calendar_editor_rules_test {
 namespace {
 
-Json time(const char* id, int minute, Json weekdays, Json planId = nullptr) {
-    return Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}};
+CalendarTimeEntry time(const char* id, int minute, Json weekdays, Json planId = nullptr) {
+    return CalendarTimeEntry::fromJson(
+        Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}});
 }
 
 Json planJson(const char* id, const char* status = "ACTIVE") {
@@ -28,7 +29,8 @@ CalendarIdMaker counting() {
 
 std::vector<std::string> plansOf(const CalendarWeek& week) {
     std::vector<std::string> plans;
-    for (const Json& each : week) {
+    for (const CalendarTimeEntry& time : week) {
+        const Json& each = time.toJson();
         plans.push_back(each["planId"].is_string() ? each["planId"].get<std::string>() : "-");
     }
     return plans;
@@ -57,7 +59,7 @@ TEST(CalendarEditorRulesTest, StartsFromTheDefinitionOrFromTheActivePlans) {
     const Json definition{{"earlyMinutes", 5},
                           {"lastWindowMinutes", 90},
                           {"plans", {calendarPlanEntry("b")}},
-                          {"times", {time("t", 10, {2}, "b")}}};
+                          {"times", {time("t", 10, {2}, "b").toJson()}}};
     const CalendarWorkingCopy stored =
         initialCalendarWorkingCopy(PracticeCalendar(Json{{"definition", definition}}), counting());
     EXPECT_EQ(calendarDefinition(stored), definition);
@@ -125,8 +127,8 @@ TEST(CalendarEditorRulesTest, PoliciesAndGroupChoices) {
                                               {"lastWindowMinutes", 1},
                                               {"plans", plans},
                                               {"times",
-                                               {time("1", 1, {1}, "a"), time("2", 2, {1}, "b"),
-                                                time("3", 3, {1}, "c")}}}),
+                                               {time("1", 1, {1}, "a").toJson(), time("2", 2, {1}, "b").toJson(),
+                                                time("3", 3, {1}, "c").toJson()}}}),
               QStringLiteral("group"));
 }
 
@@ -151,6 +153,40 @@ TEST(CalendarEditorRulesTest, NewTimesAlternationAndFingerprints) {
     EXPECT_EQ(calendarClock(0), QStringLiteral("00:00"));
     EXPECT_EQ(calendarClock(480), QStringLiteral("08:00"));
     EXPECT_EQ(calendarClock(1439), QStringLiteral("23:59"));
+}
+
+// A stored definition whose entries carry keys of their own, in their own
+// order, goes back with every key where it stood after the week's edits.
+TEST(CalendarEditorRulesTest, AnEditedDefinitionIsWrittenBackWithWhatItWasReadWith) {
+    const Json definition = Json::parse(R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+                                        R"({"planId":"A","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1},)"
+                                        R"({"planId":"X","repeat":true,"missPolicy":"KEEP","groupId":null},)"
+                                        R"({"planId":"B","repeat":false,"missPolicy":"KEEP","groupId":null}],"times":[)"
+                                        R"({"planId":"A","minute":60,"x-note":{"b":1,"a":2},"id":"1","weekdays":[2,1]},)"
+                                        R"({"id":"2","minute":120,"weekdays":[1],"planId":"X","x-flag":true},)"
+                                        R"({"id":"3","weekdays":[1,3],"minute":180.0,"planId":"B"}]})");
+    const CalendarIdMaker ids = counting();
+    CalendarWorkingCopy copy = initialCalendarWorkingCopy(PracticeCalendar(Json{{"definition", definition}}), ids);
+    EXPECT_EQ(json::dump(calendarDefinition(copy)).toStdString(), json::dump(definition).toStdString());
+
+    copy.times = replaceCalendarDay(copy.times, 4, calendarDayTimes(copy.times, 1), ids);
+    copy.times = moveCalendarAssignment(copy.times, 1, 0, 2, ids);
+    copy.times = replaceCalendarDay(copy.times, 2, alternateCalendarDay(calendarDayTimes(copy.times, 2), {"B", "A"}), ids);
+    copy = toggleCalendarPlan(copy, "X", false, kMondayMidnight, ids);
+    copy = toggleCalendarPlan(copy, "C", true, kMondayMidnight, ids);
+    EXPECT_EQ(json::dump(calendarDefinition(copy)).toStdString(),
+              R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+              R"({"planId":"A","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1},)"
+              R"({"planId":"B","repeat":false,"missPolicy":"KEEP","groupId":null},)"
+              R"({"planId":"C","repeat":true,"missPolicy":"KEEP","groupId":null}],"times":[)"
+              R"({"id":"3","weekdays":[3],"minute":180.0,"planId":"A"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"n1","weekdays":[4]},)"
+              R"({"id":"n2","minute":120,"weekdays":[4],"planId":"B","x-flag":true},)"
+              R"({"id":"n3","weekdays":[4],"minute":180.0,"planId":"A"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"n4","weekdays":[1]},)"
+              R"({"id":"2","minute":120,"weekdays":[1],"planId":"A","x-flag":true},)"
+              R"({"id":"n5","weekdays":[1],"minute":180.0,"planId":"B"},)"
+              R"({"planId":"B","minute":60,"x-note":{"b":1,"a":2},"id":"1","weekdays":[2]}]})");
 }
 
 }  // namespace

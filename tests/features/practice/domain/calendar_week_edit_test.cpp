@@ -7,8 +7,9 @@ namespace verdane {
 namespace calendar_week_edit_test {
 namespace {
 
-Json entry(const char* id, int minute, Json weekdays, Json planId = nullptr) {
-    return Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}};
+CalendarTimeEntry entry(const char* id, int minute, Json weekdays, Json planId = nullptr) {
+    return CalendarTimeEntry::fromJson(
+        Json{{"id", id}, {"minute", minute}, {"weekdays", std::move(weekdays)}, {"planId", std::move(planId)}});
 }
 
 // Ids "n1", "n2", … and how many were asked for.
@@ -21,7 +22,8 @@ struct CountingIds {
 
 std::vector<std::string> field(const CalendarWeek& week, const char* key) {
     std::vector<std::string> values;
-    for (const Json& each : week) {
+    for (const CalendarTimeEntry& time : week) {
+        const Json& each = time.toJson();
         values.push_back(each[key].is_string() ? each[key].get<std::string>() : each[key].dump());
     }
     return values;

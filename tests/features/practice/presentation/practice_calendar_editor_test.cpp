@@ -43,7 +43,8 @@ TEST_F(CalendarEditorTest, ACalendarWithoutADefinitionStartsWithDailyTimesForThe
     const CalendarWorkingCopy& copy = editor->controller().state().copy;
     ASSERT_EQ(copy.plans.size(), 2u);
     ASSERT_EQ(copy.times.size(), 6u);
-    for (const Json& time : copy.times) {
+    for (const CalendarTimeEntry& entry : copy.times) {
+        const Json& time = entry.toJson();
         EXPECT_EQ(time["planId"], "p1");
         EXPECT_EQ(time["weekdays"].size(), 7u);
     }
@@ -307,6 +308,73 @@ TEST_F(CalendarEditorTest, AnUnconfirmedSaveComesBackLockedAndIsResentByTheNextR
     ASSERT_EQ(puts.size(), before + 1);
     EXPECT_EQ(puts.last().header("Idempotency-Key"), requestId.toUtf8());
     EXPECT_FALSE(await(container().read(practiceRepositoryProvider)->calendarDraft()).has_value());
+}
+
+// The dialogs of the timetable edit copies of the stored entries: what is
+// saved, sent and kept as the draft is the stored definition with the edits,
+// each entry's own keys where they stood.
+TEST_F(CalendarEditorTest, TheTimetableDialogsSendTheStoredEntriesWithTheirEdits) {
+    const Json definition = Json::parse(
+        R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+        R"({"planId":"p1","repeat":true,"missPolicy":"KEEP","groupId":null},)"
+        R"({"planId":"p2","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1}],"times":[)"
+        R"({"planId":"p1","minute":450,"x-note":{"b":1,"a":2},"id":"t1","weekdays":[1,2]},)"
+        R"({"id":"t2","minute":600,"weekdays":[1],"planId":"p2","x-flag":true}]})");
+    serveCalendar({{"plans", {calendarPlan("p1", "A"), calendarPlan("p2", "B")}}, {"definition", definition}});
+    auto* editor = place(new PracticeCalendarEditor(container(), readCalendar(), [n = std::make_shared<int>(0)] {
+        return QStringLiteral("n%1").arg(++*n);
+    }));
+    editor->controller().selectWeekday(1);
+    viewsSettled();
+
+    click(shown<QAbstractButton>(editor, QStringLiteral("calendar-down-0")));
+    viewsSettled();
+
+    auto assigning = editor->customAssignments();
+    AppDialogRoute* route = waitForRoute(QStringLiteral("calendar-day-assignments"));
+    ASSERT_NE(route, nullptr);
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-custom-assignment-0-p1")));
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-custom-assignment-apply")));
+    await(std::move(assigning));
+    viewsSettled();
+
+    click(shown<QAbstractButton>(editor, QStringLiteral("calendar-time-1")));
+    route = waitForRoute(QStringLiteral("calendar-time-dialog"));
+    ASSERT_NE(route, nullptr);
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-time-plan-p2")));
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-dialog-confirm")));
+    spinUntil([&] { return routeShowing(QStringLiteral("calendar-time-dialog")) == nullptr; });
+    viewsSettled();
+
+    click(shown<QAbstractButton>(editor, QStringLiteral("calendar-copy-day")));
+    route = waitForRoute(QStringLiteral("calendar-copy-dialog"));
+    ASSERT_NE(route, nullptr);
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-copy-day-3")));
+    click(route->page()->findChild<QAbstractButton*>(QStringLiteral("calendar-copy-apply")));
+    spinUntil([&] { return routeShowing(QStringLiteral("calendar-copy-dialog")) == nullptr; });
+    viewsSettled();
+
+    // Day 1's shared entry split off as n1, the edited t2 rebuilt by the time dialog, day 3 copied as n3 and n4.
+    const std::string expected =
+        R"({"earlyMinutes":15,"lastWindowMinutes":60,"plans":[)"
+        R"({"planId":"p1","repeat":true,"missPolicy":"KEEP","groupId":null},)"
+        R"({"planId":"p2","repeat":true,"missPolicy":"KEEP","groupId":null,"x":1}],"times":[)"
+        R"({"planId":"p1","minute":450,"x-note":{"b":1,"a":2},"id":"t1","weekdays":[2]},)"
+        R"({"planId":"p1","minute":450,"x-note":{"b":1,"a":2},"id":"n1","weekdays":[1]},)"
+        R"({"id":"t2","minute":600,"planId":"p2","weekdays":[1]},)"
+        R"({"planId":"p1","minute":450,"x-note":{"b":1,"a":2},"id":"n3","weekdays":[3]},)"
+        R"({"id":"n4","minute":600,"planId":"p2","weekdays":[3]}]})";
+    EXPECT_EQ(json::dump(editor->controller().definition()).toStdString(), expected);
+    service().script({.method = "PUT", .path = calendarPath, .times = 1, .dropAfterBytes = 0});
+    await(editor->controller().save());
+    ASSERT_TRUE(editor->controller().state().unconfirmed);
+    const QList<RecordedRequest> puts = service().requests("PUT", calendarPath);
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts.last().body.toStdString(),
+              R"({"requestId":")" + editor->controller().state().requestId.toStdString() + R"(","definition":)" + expected + "}");
+    const std::optional<Json> draft = await(container().read(practiceRepositoryProvider)->calendarDraft());
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_EQ(json::dump((*draft)["definition"]).toStdString(), expected);
 }
 
 TEST_F(CalendarEditorTest, DiscardingUnsavedEditsAsksAndLeavingUntouchedDoesNot) {

@@ -245,7 +245,7 @@ TEST_F(PracticeEntryDetailPageTest, ARefusedLaterReadRemovesTheEntryAndTwoQuickR
     await(page->refresh());
     await(std::move(older));
     runPendingEvents();
-    EXPECT_EQ((*page->controller().state().entry)["note"], "新的回答");
+    EXPECT_EQ(page->controller().state().entry->json()["note"], "新的回答");
 
     servePractice(Json::object());
     await(page->refresh());
