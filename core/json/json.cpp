@@ -172,6 +172,15 @@ const Json& requireObject(const Json& object, std::string_view key, DataOperatio
     return value;
 }
 
+const Json& memberOrNull(const Json& object, std::string_view key) {
+    static const Json absent;
+    if (!object.is_object()) {
+        return absent;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? absent : *found;
+}
+
 const Json& requireArray(const Json& object, std::string_view key, DataOperation operation) {
     const Json& value = requireField(object, key, operation);
     if (!value.is_array()) {

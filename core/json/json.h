@@ -49,6 +49,9 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key, DataO
 QDateTime requireDateTime(const Json& object, std::string_view key, DataOperation operation);
 std::optional<QDateTime> optionalDateTime(const Json& object, std::string_view key, DataOperation operation);
 const Json& requireObject(const Json& object, std::string_view key, DataOperation operation);
+// The member under `key`, or null when there is none or `object` is not an
+// object: for typed values that read a member leniently, as shown on a page.
+const Json& memberOrNull(const Json& object, std::string_view key);
 const Json& requireArray(const Json& object, std::string_view key, DataOperation operation);
 QStringList stringList(const Json& array, DataOperation operation);
 

@@ -5,14 +5,8 @@
 namespace verdane {
 namespace {
 
-const Json& adviceMember(const Json& object, const char* key) {
-    static const Json absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
 std::optional<QString> adviceText(const Json& object, const char* key) {
-    const Json& value = adviceMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? std::optional(json::toQt(value.get<std::string>())) : std::nullopt;
 }
 
@@ -28,11 +22,11 @@ bool CheckinAdvice::finished() const {
 }
 
 bool CheckinAdvice::sameAdvice(const CheckinAdvice& other) const {
-    return adviceMember(json_, "adviceId") == adviceMember(other.json_, "adviceId");
+    return json::memberOrNull(json_, "adviceId") == json::memberOrNull(other.json_, "adviceId");
 }
 
 qint64 CheckinAdvice::revisionNo() const {
-    const Json& value = adviceMember(json_, "revisionNo");
+    const Json& value = json::memberOrNull(json_, "revisionNo");
     return value.is_number() ? value.get<qint64>() : -1;
 }
 

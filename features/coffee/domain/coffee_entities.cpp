@@ -4,25 +4,13 @@
 #include "features/coffee/domain/coffee_rules.h"
 
 namespace verdane {
-namespace {
-
-const Json& coffeeEntityMember(const Json& object, const char* key) {
-    static const Json absent;
-    if (!object.is_object()) {
-        return absent;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
-}  // namespace
 
 CoffeeQuote CoffeeQuote::fromJson(const Json& value) { return CoffeeQuote(objectJson(value)); }
 
 std::optional<double> CoffeeQuote::charge() const { return coffeeQuoteCharge(json_); }
 
 bool CoffeeQuote::payable() const {
-    return charge() && coffeeEntityMember(json_, "sufficientBalance") == Json(true);
+    return charge() && json::memberOrNull(json_, "sufficientBalance") == Json(true);
 }
 
 CoffeeRequest CoffeeRequest::fromJson(Json value) {
@@ -33,7 +21,7 @@ CoffeeRequest CoffeeRequest::fromJson(Json value) {
 }
 
 QString CoffeeRequest::requestId() const {
-    const Json& id = coffeeEntityMember(json_, "requestId");
+    const Json& id = json::memberOrNull(json_, "requestId");
     return id.is_string() ? json::toQt(id.get<std::string>()) : QString();
 }
 
@@ -41,16 +29,16 @@ bool CoffeeRequest::isDaily() const { return coffeeIsDaily(json_); }
 std::optional<QStringList> CoffeeRequest::actionIds() const { return coffeeActionIds(json_); }
 QString CoffeeRequest::status() const { return coffeeStatus(json_); }
 QString CoffeeRequest::output() const { return coffeeOutput(json_); }
-bool CoffeeRequest::legacy() const { return coffeeEntityMember(json_, "legacyLocal") == Json(true); }
-QString CoffeeRequest::createdAtText() const { return coffeeDate(coffeeEntityMember(json_, "createdAt")); }
+bool CoffeeRequest::legacy() const { return json::memberOrNull(json_, "legacyLocal") == Json(true); }
+QString CoffeeRequest::createdAtText() const { return coffeeDate(json::memberOrNull(json_, "createdAt")); }
 
 QString CoffeeRequest::dateText() const {
-    const QString cutoff = coffeeDate(coffeeEntityMember(coffeeEntityMember(json_, "result"), "analysisInputCutoffAt"));
+    const QString cutoff = coffeeDate(json::memberOrNull(json::memberOrNull(json_, "result"), "analysisInputCutoffAt"));
     return cutoff.isEmpty() ? createdAtText() : cutoff;
 }
 
 std::optional<qint64> CoffeeRequest::analysisActionCount() const {
-    const Json& count = coffeeEntityMember(coffeeEntityMember(json_, "result"), "analysisActionCount");
+    const Json& count = json::memberOrNull(json::memberOrNull(json_, "result"), "analysisActionCount");
     return count.is_number() ? std::optional(qint64(count.get<double>())) : std::nullopt;
 }
 

@@ -6,14 +6,8 @@
 namespace verdane {
 namespace {
 
-const Json& serviceMember(const Json& object, const char* key) {
-    static const Json absent;
-    const auto found = object.find(key);
-    return found == object.end() ? absent : *found;
-}
-
 QString serviceText(const Json& object, const char* key) {
-    const Json& value = serviceMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? json::toQt(value.get<std::string>()) : QString();
 }
 
@@ -21,12 +15,12 @@ QString serviceText(const Json& object, const char* key) {
 
 ServicePointsEntry ServicePointsEntry::fromJson(const Json& value) { return ServicePointsEntry(objectJson(value)); }
 QString ServicePointsEntry::id() const { return serviceText(json_, "entryId"); }
-bool ServicePointsEntry::award() const { return servicePointsAward(serviceMember(json_, "delta")); }
-QString ServicePointsEntry::deltaText() const { return servicePointsDeltaText(serviceMember(json_, "delta")); }
+bool ServicePointsEntry::award() const { return servicePointsAward(json::memberOrNull(json_, "delta")); }
+QString ServicePointsEntry::deltaText() const { return servicePointsDeltaText(json::memberOrNull(json_, "delta")); }
 QString ServicePointsEntry::sourceType() const { return serviceText(json_, "sourceType"); }
 QString ServicePointsEntry::reason() const { return serviceText(json_, "reason"); }
 std::optional<qint64> ServicePointsEntry::createdAt() const {
-    const Json& created = serviceMember(json_, "createdAt");
+    const Json& created = json::memberOrNull(json_, "createdAt");
     return created.is_number() ? std::optional(created.get<qint64>()) : std::nullopt;
 }
 

@@ -9,19 +9,13 @@
 namespace verdane {
 namespace {
 
-const Json& summaryMember(const Json& object, const char* key) {
-    static const Json absent;
-    const auto found = object.find(key);
-    return found == object.end() ? absent : *found;
-}
-
 std::optional<QString> summaryText(const Json& object, const char* key) {
-    const Json& value = summaryMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? std::optional(json::toQt(value.get<std::string>())) : std::nullopt;
 }
 
 std::optional<qint64> summaryMillis(const Json& object, const char* key) {
-    const Json& value = summaryMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (!value.is_number()) {
         return std::nullopt;
     }
@@ -29,7 +23,7 @@ std::optional<qint64> summaryMillis(const Json& object, const char* key) {
 }
 
 bool summaryNumberIs(const Json& object, const char* key, qint64 expected) {
-    const Json& value = summaryMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_number() && value.get<double>() == double(expected);
 }
 
@@ -40,7 +34,7 @@ CourseSummary CourseSummary::fromJson(const Json& value) { return CourseSummary(
 std::vector<CourseSummaryMetric> CourseSummary::metrics() const {
     std::vector<CourseSummaryMetric> metrics;
     for (const Json& metric : reportMetrics(json_)) {
-        const Json& label = summaryMember(metric, "label");
+        const Json& label = json::memberOrNull(metric, "label");
         metrics.push_back({.labelKey = reportMetricKey(metric),
                            .label = summaryText(metric, "label"),
                            .labelWritten = label.is_null() ? std::nullopt
@@ -62,10 +56,10 @@ std::optional<QString> CourseSummary::sourceName() const { return summaryText(js
 bool CourseSummary::coversEntireTerm() const { return summaryText(json_, "rangeMode") == QLatin1String("ENTIRE_TERM"); }
 std::optional<qint64> CourseSummary::startAt() const { return summaryMillis(json_, "startAt"); }
 std::optional<qint64> CourseSummary::endAt() const { return summaryMillis(json_, "endAt"); }
-bool CourseSummary::hasPublishedAt() const { return !summaryMember(json_, "publishedAt").is_null(); }
+bool CourseSummary::hasPublishedAt() const { return !json::memberOrNull(json_, "publishedAt").is_null(); }
 std::optional<qint64> CourseSummary::publishedAt() const { return summaryMillis(json_, "publishedAt"); }
 QString CourseSummary::recordCountText() const {
-    const Json& count = summaryMember(json_, "recordCount");
+    const Json& count = json::memberOrNull(json_, "recordCount");
     return count.is_number() ? courseServiceNumberText(count) : QStringLiteral("0");
 }
 bool CourseSummary::aiAssisted() const { return summaryAiAssisted(json_); }

@@ -8,35 +8,29 @@
 namespace verdane {
 namespace {
 
-const Json& entityMember(const Json& object, const char* key) {
-    static const Json absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
 qint64 entityId(const Json& object, const char* key) {
-    const Json& value = entityMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_number() ? value.get<qint64>() : 0;
 }
 
 QString entityText(const Json& object, const char* key) {
-    const Json& value = entityMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? json::toQt(value.get<std::string>()) : QString();
 }
 
 // A member as the text it shows: texts as they are, numbers as written, else empty.
 QString entityValueText(const Json& object, const char* key) {
-    const Json& value = entityMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (value.is_string()) {
         return json::toQt(value.get<std::string>());
     }
     return value.is_number() ? courseNumberText(value) : QString();
 }
 
-bool entityTrue(const Json& object, const char* key) { return entityMember(object, key) == Json(true); }
+bool entityTrue(const Json& object, const char* key) { return json::memberOrNull(object, key) == Json(true); }
 
 std::optional<qint64> entityMillis(const Json& object, const char* key) {
-    const Json& value = entityMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (!value.is_number()) {
         return std::nullopt;
     }
@@ -80,7 +74,7 @@ Course CourseTerm::course() const { return Course::fromJson(json_); }
 
 CourseTerm CourseTerm::inStage(const CourseStage& stage) const {
     Json term = json_;
-    term["stageName"] = entityMember(stage.json(), "stageName");
+    term["stageName"] = json::memberOrNull(stage.json(), "stageName");
     return CourseTerm(std::move(term));
 }
 
@@ -100,18 +94,18 @@ CourseTermAssignment CourseTermAssignment::fromJson(const Json& value) {
 }
 qint64 CourseTermAssignment::id() const { return entityId(json_, "assignmentId"); }
 QString CourseTermAssignment::name() const { return entityText(json_, "assignmentName"); }
-QString CourseTermAssignment::maxCreditsText() const { return courseNumberText(entityMember(json_, "maxCredits")); }
+QString CourseTermAssignment::maxCreditsText() const { return courseNumberText(json::memberOrNull(json_, "maxCredits")); }
 QString CourseTermAssignment::maxSubmissionsText() const {
-    const Json& most = entityMember(json_, "maxSubmissions");
+    const Json& most = json::memberOrNull(json_, "maxSubmissions");
     return courseNumberText(most.is_null() ? Json(1) : most);
 }
 
 QString CourseTermAssignment::description() const { return entityText(json_, "description"); }
-const Json& CourseTermAssignment::revision() const { return entityMember(json_, "revision"); }
+const Json& CourseTermAssignment::revision() const { return json::memberOrNull(json_, "revision"); }
 Json CourseTermAssignment::formSchema() const { return json_.value("formSchema", Json::object()); }
 std::vector<CourseAssignmentTerm> CourseTermAssignment::terms() const {
     std::vector<CourseAssignmentTerm> out;
-    const Json& contexts = entityMember(json_, "termContexts");
+    const Json& contexts = json::memberOrNull(json_, "termContexts");
     if (contexts.is_array()) {
         for (const Json& context : contexts) {
             if (context.is_object()) {
@@ -134,14 +128,14 @@ CourseResubmission CourseResubmission::fromJson(const Json& value) {
     return CourseResubmission(value.is_object() ? value : Json::object());
 }
 std::optional<QString> CourseResubmission::sourceSubmissionId() const {
-    const Json& source = entityMember(json_, "sourceSubmissionId");
+    const Json& source = json::memberOrNull(json_, "sourceSubmissionId");
     return source.is_string() ? std::optional(json::toQt(source.get<std::string>())) : std::nullopt;
 }
-const Json& CourseResubmission::effectiveDeadlineAt() const { return entityMember(json_, "effectiveDeadlineAt"); }
+const Json& CourseResubmission::effectiveDeadlineAt() const { return json::memberOrNull(json_, "effectiveDeadlineAt"); }
 
 namespace {
 QString assignmentCountText(const Json& context, const char* key) {
-    const Json& value = entityMember(context, key);
+    const Json& value = json::memberOrNull(context, key);
     return courseNumberText(value.is_number() ? value : Json(0));
 }
 }  // namespace
@@ -149,8 +143,8 @@ QString assignmentCountText(const Json& context, const char* key) {
 CourseAssignmentTerm CourseAssignmentTerm::fromJson(const Json& value) { return CourseAssignmentTerm(objectJson(value)); }
 qint64 CourseAssignmentTerm::id() const { return entityId(json_, "termId"); }
 QString CourseAssignmentTerm::name() const { return entityText(json_, "termName"); }
-const Json& CourseAssignmentTerm::openAt() const { return entityMember(json_, "openAt"); }
-const Json& CourseAssignmentTerm::closeAt() const { return entityMember(json_, "closeAt"); }
+const Json& CourseAssignmentTerm::openAt() const { return json::memberOrNull(json_, "openAt"); }
+const Json& CourseAssignmentTerm::closeAt() const { return json::memberOrNull(json_, "closeAt"); }
 QString CourseAssignmentTerm::attemptCountText() const { return assignmentCountText(json_, "attemptCount"); }
 QString CourseAssignmentTerm::usedSubmissionCountText() const { return assignmentCountText(json_, "usedSubmissionCount"); }
 QString CourseAssignmentTerm::remainingSubmissionsText() const { return assignmentCountText(json_, "remainingSubmissions"); }
@@ -158,7 +152,7 @@ bool CourseAssignmentTerm::canSubmit() const { return entityTrue(json_, "canSubm
 QString CourseAssignmentTerm::submitMessage() const { return entityText(json_, "submitMessage"); }
 std::vector<CourseResubmission> CourseAssignmentTerm::resubmissions() const {
     std::vector<CourseResubmission> out;
-    const Json& list = entityMember(json_, "resubmissionOpportunities");
+    const Json& list = json::memberOrNull(json_, "resubmissionOpportunities");
     if (list.is_array()) {
         for (const Json& each : list) {
             out.push_back(CourseResubmission::fromJson(each));
@@ -169,15 +163,15 @@ std::vector<CourseResubmission> CourseAssignmentTerm::resubmissions() const {
 
 CourseTermOverview CourseTermOverview::fromJson(const Json& value) {
     Json object = objectJson(value);
-    objectJson(entityMember(object, "term"));
-    if (entityMember(object, "assignments").is_array()) {
-        courseObjectList(entityMember(object, "assignments"));
+    objectJson(json::memberOrNull(object, "term"));
+    if (json::memberOrNull(object, "assignments").is_array()) {
+        courseObjectList(json::memberOrNull(object, "assignments"));
     }
     return CourseTermOverview(std::move(object));
 }
-CourseTerm CourseTermOverview::term() const { return CourseTerm::fromJson(entityMember(json_, "term")); }
+CourseTerm CourseTermOverview::term() const { return CourseTerm::fromJson(json::memberOrNull(json_, "term")); }
 std::vector<CourseTermAssignment> CourseTermOverview::assignments() const {
-    const Json& list = entityMember(json_, "assignments");
+    const Json& list = json::memberOrNull(json_, "assignments");
     return list.is_array() ? courseEntities<CourseTermAssignment>(list) : std::vector<CourseTermAssignment>{};
 }
 
@@ -189,53 +183,53 @@ QString CourseSubmission::termNameText() const { return entityValueText(json_, "
 QString CourseSubmission::attemptText() const { return entityValueText(json_, "attemptNo"); }
 QString CourseSubmission::termName() const { return entityText(json_, "termName"); }
 QString CourseSubmission::attemptNumberText() const {
-    const Json& attempt = entityMember(json_, "attemptNo");
+    const Json& attempt = json::memberOrNull(json_, "attemptNo");
     return attempt.is_number() ? courseNumberText(attempt) : QString();
 }
 QString CourseSubmission::status() const { return entityText(json_, "status"); }
 std::optional<qint64> CourseSubmission::submittedAt() const { return entityMillis(json_, "submittedAt"); }
-bool CourseSubmission::isResubmission() const { return !entityMember(json_, "resubmissionOf").is_null(); }
+bool CourseSubmission::isResubmission() const { return !json::memberOrNull(json_, "resubmissionOf").is_null(); }
 std::optional<QString> CourseSubmission::returnReason() const {
-    return entityMember(json_, "returnReason").is_null() ? std::nullopt
+    return json::memberOrNull(json_, "returnReason").is_null() ? std::nullopt
                                                          : std::optional(entityValueText(json_, "returnReason"));
 }
 std::optional<QString> CourseSubmission::displayMessage() const {
-    return entityMember(json_, "displayMessage").is_null() ? std::nullopt
+    return json::memberOrNull(json_, "displayMessage").is_null() ? std::nullopt
                                                            : std::optional(entityValueText(json_, "displayMessage"));
 }
 std::optional<QString> CourseSubmission::aiConsentId() const {
-    const Json& consent = entityMember(json_, "aiConsentId");
+    const Json& consent = json::memberOrNull(json_, "aiConsentId");
     return consent.is_string() ? std::optional(json::toQt(consent.get<std::string>())) : std::nullopt;
 }
-bool CourseSubmission::hasCurrentGrade() const { return !entityMember(json_, "currentPublishedGrade").is_null(); }
+bool CourseSubmission::hasCurrentGrade() const { return !json::memberOrNull(json_, "currentPublishedGrade").is_null(); }
 std::optional<CourseGrade> CourseSubmission::currentGrade() const {
-    const Json& grade = entityMember(json_, "currentPublishedGrade");
+    const Json& grade = json::memberOrNull(json_, "currentPublishedGrade");
     return grade.is_object() ? std::optional(CourseGrade::fromJson(grade)) : std::nullopt;
 }
 std::vector<CourseGrade> CourseSubmission::gradeTimeline() const {
     std::vector<CourseGrade> grades;
-    for (const Json& row : courseGradeTimelineRows(entityMember(json_, "gradeTimeline"))) {
+    for (const Json& row : courseGradeTimelineRows(json::memberOrNull(json_, "gradeTimeline"))) {
         grades.push_back(CourseGrade::fromJson(row));
     }
     return grades;
 }
-const Json& CourseSubmission::formSnapshot() const { return entityMember(json_, "formSnapshot"); }
+const Json& CourseSubmission::formSnapshot() const { return json::memberOrNull(json_, "formSnapshot"); }
 Json CourseSubmission::answers() const {
-    const Json& answers = entityMember(json_, "answers");
+    const Json& answers = json::memberOrNull(json_, "answers");
     return answers.is_object() ? answers : Json::object();
 }
 
 CourseGrade CourseGrade::fromJson(const Json& value) { return CourseGrade(objectJson(value)); }
 QString CourseGrade::scoreText() const { return entityValueText(json_, "score"); }
 QString CourseGrade::comment() const { return entityText(json_, "comment"); }
-bool CourseGrade::byAi() const { return entityMember(json_, "source") == Json("AI"); }
-bool CourseGrade::published() const { return entityMember(json_, "status") == Json("PUBLISHED"); }
+bool CourseGrade::byAi() const { return json::memberOrNull(json_, "source") == Json("AI"); }
+bool CourseGrade::published() const { return json::memberOrNull(json_, "status") == Json("PUBLISHED"); }
 std::optional<QString> CourseGrade::aiInvocationId() const {
-    const Json& invocation = entityMember(json_, "aiInvocationId");
+    const Json& invocation = json::memberOrNull(json_, "aiInvocationId");
     return invocation.is_string() ? std::optional(json::toQt(invocation.get<std::string>())) : std::nullopt;
 }
 QString CourseGrade::idText() const {
-    const Json& id = entityMember(json_, "gradeId");
+    const Json& id = json::memberOrNull(json_, "gradeId");
     return id.is_string() ? json::toQt(id.get<std::string>()) : id.is_null() ? QString() : json::toQt(id.dump());
 }
 
@@ -250,15 +244,15 @@ bool CourseCheckin::matchesTerm(qint64 courseId, qint64 stageId, qint64 termId) 
 CourseCreditLogEntry CourseCreditLogEntry::fromJson(const Json& value) { return CourseCreditLogEntry(objectJson(value)); }
 QString CourseCreditLogEntry::key() const {
     for (const char* name : {"logId", "id"}) {
-        if (!entityMember(json_, name).is_null()) {
-            return json::toQt(entityMember(json_, name).dump());
+        if (!json::memberOrNull(json_, name).is_null()) {
+            return json::toQt(json::memberOrNull(json_, name).dump());
         }
     }
     return json::toQt(json_.dump());
 }
 QString CourseCreditLogEntry::amountText() const {
     for (const char* name : {"changeAmount", "delta", "changeCredits"}) {
-        const Json& amount = entityMember(json_, name);
+        const Json& amount = json::memberOrNull(json_, name);
         if (amount.is_number()) {
             const QString text = courseNumberText(amount);
             return amount.get<double>() < 0 ? text : u'+' + text;
@@ -267,14 +261,14 @@ QString CourseCreditLogEntry::amountText() const {
     return QStringLiteral("—");
 }
 QString CourseCreditLogEntry::description() const { return entityText(json_, "description"); }
-QString CourseCreditLogEntry::creditsBeforeText() const { return courseNumberText(entityMember(json_, "creditsBefore")); }
-QString CourseCreditLogEntry::creditsAfterText() const { return courseNumberText(entityMember(json_, "creditsAfter")); }
+QString CourseCreditLogEntry::creditsBeforeText() const { return courseNumberText(json::memberOrNull(json_, "creditsBefore")); }
+QString CourseCreditLogEntry::creditsAfterText() const { return courseNumberText(json::memberOrNull(json_, "creditsAfter")); }
 std::optional<qint64> CourseCreditLogEntry::createdAt() const { return entityMillis(json_, "createdAt"); }
 
 namespace {
 
 QString creditsText(const Json& object, const char* key) {
-    const Json& value = entityMember(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return courseNumberText(value.is_null() ? Json(0) : value);
 }
 
@@ -283,10 +277,10 @@ QString creditsText(const Json& object, const char* key) {
 CourseAssignmentBest CourseAssignmentBest::fromJson(const Json& value) { return CourseAssignmentBest(objectJson(value)); }
 qint64 CourseAssignmentBest::assignmentId() const { return entityId(json_, "assignmentId"); }
 QString CourseAssignmentBest::bestSubmissionId() const { return entityText(json_, "bestSubmissionId"); }
-const Json& CourseAssignmentBest::bestTermId() const { return entityMember(json_, "bestTermId"); }
+const Json& CourseAssignmentBest::bestTermId() const { return json::memberOrNull(json_, "bestTermId"); }
 QString CourseAssignmentBest::effectiveCreditsText() const { return creditsText(json_, "effectiveCredits"); }
 bool CourseAssignmentBest::inStage(const CourseCreditStage& stage) const {
-    return entityMember(json_, "stageId") == entityMember(stage.json(), "stageId");
+    return json::memberOrNull(json_, "stageId") == json::memberOrNull(stage.json(), "stageId");
 }
 
 CourseCreditStage CourseCreditStage::fromJson(const Json& value) { return CourseCreditStage(objectJson(value)); }
@@ -296,14 +290,14 @@ QString CourseCreditStage::effectiveCreditsText() const { return creditsText(jso
 
 CourseCredits CourseCredits::fromJson(const Json& value) { return CourseCredits(objectJson(value)); }
 bool CourseCredits::hasCourseCredits() const { return json_.contains("courseCredits"); }
-QString CourseCredits::courseCreditsText() const { return courseNumberText(entityMember(json_, "courseCredits")); }
-QString CourseCredits::courseCreditsOneDecimal() const { return courseOneDecimal(entityMember(json_, "courseCredits")); }
-QString CourseCredits::totalCreditsText() const { return courseNumberText(entityMember(json_, "totalCredits")); }
+QString CourseCredits::courseCreditsText() const { return courseNumberText(json::memberOrNull(json_, "courseCredits")); }
+QString CourseCredits::courseCreditsOneDecimal() const { return courseOneDecimal(json::memberOrNull(json_, "courseCredits")); }
+QString CourseCredits::totalCreditsText() const { return courseNumberText(json::memberOrNull(json_, "totalCredits")); }
 std::vector<CourseCreditStage> CourseCredits::stages() const {
-    return courseEntities<CourseCreditStage>(entityMember(json_, "stages"));
+    return courseEntities<CourseCreditStage>(json::memberOrNull(json_, "stages"));
 }
 std::vector<CourseAssignmentBest> CourseCredits::bests() const {
-    return courseEntities<CourseAssignmentBest>(entityMember(json_, "assignmentBests"));
+    return courseEntities<CourseAssignmentBest>(json::memberOrNull(json_, "assignmentBests"));
 }
 
 CourseCreditAssignment CourseCreditAssignment::fromJson(const Json& value) {
@@ -311,7 +305,7 @@ CourseCreditAssignment CourseCreditAssignment::fromJson(const Json& value) {
 }
 QString CourseCreditAssignment::name() const { return entityText(json_, "assignmentName"); }
 QString CourseCreditAssignment::termName(const Json& termId) const {
-    const Json& contexts = entityMember(json_, "termContexts");
+    const Json& contexts = json::memberOrNull(json_, "termContexts");
     if (!contexts.is_array()) {
         return {};
     }
@@ -325,17 +319,17 @@ QString CourseCreditAssignment::termName(const Json& termId) const {
 
 CourseComparison CourseComparison::fromJson(const Json& value) {
     Json object = objectJson(value);
-    objectJson(entityMember(object, "left"));
-    objectJson(entityMember(object, "right"));
-    objectList(entityMember(object, "fields"));
+    objectJson(json::memberOrNull(object, "left"));
+    objectJson(json::memberOrNull(object, "right"));
+    objectList(json::memberOrNull(object, "fields"));
     return CourseComparison(std::move(object));
 }
-CourseSubmission CourseComparison::left() const { return CourseSubmission::fromJson(entityMember(json_, "left")); }
-CourseSubmission CourseComparison::right() const { return CourseSubmission::fromJson(entityMember(json_, "right")); }
+CourseSubmission CourseComparison::left() const { return CourseSubmission::fromJson(json::memberOrNull(json_, "left")); }
+CourseSubmission CourseComparison::right() const { return CourseSubmission::fromJson(json::memberOrNull(json_, "right")); }
 bool CourseComparison::bothInFull() const {
-    return comparisonSideShowsInFull(entityMember(json_, "left")) && comparisonSideShowsInFull(entityMember(json_, "right"));
+    return comparisonSideShowsInFull(json::memberOrNull(json_, "left")) && comparisonSideShowsInFull(json::memberOrNull(json_, "right"));
 }
-QSet<QString> CourseComparison::changedKeys() const { return comparisonChangedKeys(entityMember(json_, "fields")); }
-const Json& CourseComparison::fields() const { return entityMember(json_, "fields"); }
+QSet<QString> CourseComparison::changedKeys() const { return comparisonChangedKeys(json::memberOrNull(json_, "fields")); }
+const Json& CourseComparison::fields() const { return json::memberOrNull(json_, "fields"); }
 
 }  // namespace verdane

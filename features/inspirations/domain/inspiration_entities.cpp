@@ -6,20 +6,11 @@
 namespace verdane {
 namespace {
 
-const Json& inspirationField(const Json& object, std::string_view key) {
-    static const Json absent;
-    if (!object.is_object()) {
-        return absent;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? absent : *found;
-}
-
-bool presentNotNull(const Json& object, std::string_view key) { return !inspirationField(object, key).is_null(); }
+bool presentNotNull(const Json& object, std::string_view key) { return !json::memberOrNull(object, key).is_null(); }
 
 // The text under `key`, or none when it is absent, null or of another type.
 std::optional<QString> inspirationOptionalText(const Json& object, std::string_view key) {
-    const Json& value = inspirationField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? std::optional(json::toQt(value.get<std::string>())) : std::nullopt;
 }
 
@@ -30,7 +21,7 @@ std::optional<QString> inspirationOptionalText(const Json& object, std::string_v
 }  // namespace
 
 QString inspirationId(const Json& object, std::string_view key) {
-    const Json& value = inspirationField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
         refuseInspiration("灵感响应中的标识无效");
     }
@@ -38,7 +29,7 @@ QString inspirationId(const Json& object, std::string_view key) {
 }
 
 qint64 inspirationNumber(const Json& object, std::string_view key) {
-    const Json& value = inspirationField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number > std::uint64_t(std::numeric_limits<qint64>::max())) {
@@ -76,10 +67,10 @@ InspirationRecord InspirationRecord::fromJson(const Json& value) {
     inspirationId(object, "inspirationId");
     inspirationNumber(object, "version");
     inspirationNumber(object, "recordedAt");
-    if (!presentNotNull(object, "deletedAt") && !inspirationField(object, "content").is_string()) {
+    if (!presentNotNull(object, "deletedAt") && !json::memberOrNull(object, "content").is_string()) {
         refuseInspiration("缺少灵感全文，不能使用列表摘要代替");
     }
-    objectList(inspirationField(object, "tags"));
+    objectList(json::memberOrNull(object, "tags"));
     if (presentNotNull(object, "pinnedAt")) {
         inspirationNumber(object, "pinnedAt");
     }
@@ -93,7 +84,7 @@ std::optional<QString> InspirationRecord::content() const { return inspirationOp
 qint64 InspirationRecord::recordedAt() const { return inspirationNumber(json_, "recordedAt"); }
 std::vector<InspirationTag> InspirationRecord::tags() const {
     std::vector<InspirationTag> tags;
-    for (const Json& element : objectList(inspirationField(json_, "tags"))) {
+    for (const Json& element : objectList(json::memberOrNull(json_, "tags"))) {
         tags.push_back(InspirationTag::fromJson(element));
     }
     return tags;
@@ -109,11 +100,11 @@ InspirationMetadata InspirationMetadata::fromJson(const Json& value) {
          {"maxContentCharacters", "maxTitleCharacters", "maxTagsPerRecord", "maxTagNameCharacters", "maxCustomTags"}) {
         inspirationNumber(object, key);
     }
-    if (inspirationField(object, "characterCounting") != Json("UNICODE_CODE_POINTS") ||
-        inspirationField(object, "tagFilterMode") != Json("ALL")) {
+    if (json::memberOrNull(object, "characterCounting") != Json("UNICODE_CODE_POINTS") ||
+        json::memberOrNull(object, "tagFilterMode") != Json("ALL")) {
         refuseInspiration("灵感规则已更新，请更新客户端");
     }
-    objectJson(inspirationField(object, "analysis"));
+    objectJson(json::memberOrNull(object, "analysis"));
     return InspirationMetadata(std::move(object));
 }
 
@@ -124,17 +115,17 @@ qint64 InspirationMetadata::titleLimit() const { return inspirationNumber(json_,
 qint64 InspirationMetadata::tagLimit() const { return inspirationNumber(json_, "maxTagsPerRecord"); }
 qint64 InspirationMetadata::tagNameLimit() const { return inspirationNumber(json_, "maxTagNameCharacters"); }
 qint64 InspirationMetadata::maxCustomTags() const { return inspirationNumber(json_, "maxCustomTags"); }
-bool InspirationMetadata::pinningSupported() const { return inspirationField(json_, "pinningSupported") == Json(true); }
-Json InspirationMetadata::analysis() const { return objectJson(inspirationField(json_, "analysis")); }
+bool InspirationMetadata::pinningSupported() const { return json::memberOrNull(json_, "pinningSupported") == Json(true); }
+Json InspirationMetadata::analysis() const { return objectJson(json::memberOrNull(json_, "analysis")); }
 std::optional<AiAgent> InspirationMetadata::agent() const {
     const Json settings = analysis();
-    const Json& agent = inspirationField(settings, "agent");
+    const Json& agent = json::memberOrNull(settings, "agent");
     return agent.is_null() ? std::nullopt : std::optional(AiAgent::fromJson(agent));
 }
 bool InspirationMetadata::analysisEnabled() const {
     const Json settings = analysis();
-    return inspirationField(settings, "analysisEnabled") == Json(true) &&
-           inspirationField(settings, "configured") == Json(true) && !inspirationField(settings, "agent").is_null();
+    return json::memberOrNull(settings, "analysisEnabled") == Json(true) &&
+           json::memberOrNull(settings, "configured") == Json(true) && !json::memberOrNull(settings, "agent").is_null();
 }
 
 InspirationDiscussion InspirationDiscussion::fromJson(const Json& value) {
@@ -154,7 +145,7 @@ std::optional<QString> InspirationDiscussion::agentCode() const { return inspira
 QString InspirationDiscussion::status() const {
     return inspirationOptionalText(json_, "initialStatus").value_or(QStringLiteral("UNKNOWN"));
 }
-bool InspirationDiscussion::deleted() const { return inspirationField(json_, "deleted") == Json(true); }
+bool InspirationDiscussion::deleted() const { return json::memberOrNull(json_, "deleted") == Json(true); }
 std::optional<QString> InspirationDiscussion::sourceContent() const {
     return inspirationOptionalText(json_, "sourceContent");
 }

@@ -20,34 +20,28 @@ AnalysisFigure analysisFigure(const Json& value) {
     return std::monostate();
 }
 
-const Json& analysisField(const Json& object, const char* key) {
-    static const Json absent;
-    const auto found = object.find(key);
-    return found == object.end() ? absent : *found;
-}
-
 }  // namespace
 
 AnalysisResult AnalysisResult::fromJson(const Json& value) { return AnalysisResult(objectJson(value)); }
 
 QString AnalysisResult::mode() const {
-    const Json& mode = analysisField(json_, "analysisMode");
+    const Json& mode = json::memberOrNull(json_, "analysisMode");
     return mode.is_string() ? json::toQt(mode.get<std::string>()) : QString();
 }
 std::optional<QString> AnalysisResult::output() const {
-    const Json& output = analysisField(json_, "output");
+    const Json& output = json::memberOrNull(json_, "output");
     if (output.is_null()) {
         return std::nullopt;
     }
     return output.is_string() ? json::toQt(output.get<std::string>()) : json::dump(output);
 }
 std::optional<AnalysisFigure> AnalysisResult::actionCount() const {
-    const Json& count = analysisField(json_, "analysisActionCount");
+    const Json& count = json::memberOrNull(json_, "analysisActionCount");
     return count.is_null() ? std::nullopt : std::optional(analysisFigure(count));
 }
-AnalysisFigure AnalysisResult::chargedAmount() const { return analysisFigure(analysisField(json_, "chargedAmount")); }
+AnalysisFigure AnalysisResult::chargedAmount() const { return analysisFigure(json::memberOrNull(json_, "chargedAmount")); }
 std::optional<qint64> AnalysisResult::inputCutoffAt() const {
-    const Json& at = analysisField(json_, "analysisInputCutoffAt");
+    const Json& at = json::memberOrNull(json_, "analysisInputCutoffAt");
     if (!at.is_number()) {
         return std::nullopt;
     }
@@ -56,10 +50,10 @@ std::optional<qint64> AnalysisResult::inputCutoffAt() const {
 
 AnalysisPreference AnalysisPreference::fromJson(const Json& value) { return AnalysisPreference(objectJson(value)); }
 
-bool AnalysisPreference::enabled() const { return analysisField(json_, "enabled") == true; }
-bool AnalysisPreference::administratorEnabled() const { return analysisField(json_, "administratorEnabled") == true; }
+bool AnalysisPreference::enabled() const { return json::memberOrNull(json_, "enabled") == true; }
+bool AnalysisPreference::administratorEnabled() const { return json::memberOrNull(json_, "administratorEnabled") == true; }
 std::optional<qint64> AnalysisPreference::generationOffsetMs() const {
-    const Json& offset = analysisField(json_, "generationOffsetMs");
+    const Json& offset = json::memberOrNull(json_, "generationOffsetMs");
     if (!offset.is_number()) {
         return std::nullopt;
     }

@@ -8,15 +8,9 @@
 namespace verdane {
 namespace {
 
-const Json& sharedMember(const Json& record, const char* key) {
-    static const Json absent;
-    const auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
 QStringList sharedNames(const Json& record, const char* key) {
     QStringList names;
-    const Json& list = sharedMember(record, key);
+    const Json& list = json::memberOrNull(record, key);
     if (list.is_null()) {
         return names;
     }
@@ -30,7 +24,7 @@ QStringList sharedNames(const Json& record, const char* key) {
 }
 
 QString sharedText(const Json& record, const char* key) {
-    const Json& text = sharedMember(record, key);
+    const Json& text = json::memberOrNull(record, key);
     return text.is_string() ? json::toQt(text.get<std::string>()) : QString();
 }
 
@@ -42,7 +36,7 @@ QString SharedSeedRecord::title() const { return sharedText(json_, "title"); }
 QString SharedSeedRecord::description() const { return sharedText(json_, "description"); }
 
 std::optional<qint64> SharedSeedRecord::timestamp() const {
-    const Json& at = sharedMember(json_, "timestamp");
+    const Json& at = json::memberOrNull(json_, "timestamp");
     return at.is_number() ? std::optional(static_cast<qint64>(std::trunc(at.get<double>()))) : std::nullopt;
 }
 
@@ -53,7 +47,7 @@ QString SharedSeedRecord::seedNames() const {
 QStringList SharedSeedRecord::goalTitles() const { return sharedNames(json_, "goalTitles"); }
 
 qint64 SharedSeedRecord::imageCount() const {
-    const Json& count = sharedMember(json_, "imageCount");
+    const Json& count = json::memberOrNull(json_, "imageCount");
     if (count.is_null()) {
         return 0;
     }

@@ -24,13 +24,8 @@ QStringList routeProvidersOf(const QString& platform) {
     return {};
 }
 
-const Json& routeField(const Json& object, const char* key) {
-    static const Json absent;
-    return object.is_object() && object.contains(key) ? object[key] : absent;
-}
-
 bool routeIsTrue(const Json& object, const char* key) {
-    const Json& value = routeField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_boolean() && value.get<bool>();
 }
 
@@ -42,29 +37,29 @@ QString routeTextForm(const Json& value) {
 }  // namespace
 
 Json selectPushRoute(const Json& status, const QString& platform, const Json& routes) {
-    if (!routeIsTrue(routes, "enabled") || routeField(routes, "deliveryMode") != "BUILTIN") {
+    if (!routeIsTrue(routes, "enabled") || json::memberOrNull(routes, "deliveryMode") != "BUILTIN") {
         throw UserApiException(QStringLiteral("服务端推送通道暂未启用，站内消息仍可使用"));
     }
-    const Json& provider = routeField(status, "provider");
-    const Json& supported = routeField(status, "supported");
+    const Json& provider = json::memberOrNull(status, "provider");
+    const Json& supported = json::memberOrNull(status, "supported");
     const bool supportedOff = supported.is_boolean() && !supported.get<bool>();
     if (routeIsTrue(status, "configured") && !supportedOff && provider.is_string() &&
         routeProvidersOf(platform).contains(json::toQt(provider.get<std::string>()))) {
-        const std::vector<Json> candidates = objectList(routeField(routes, "routes"));
+        const std::vector<Json> candidates = objectList(json::memberOrNull(routes, "routes"));
         std::vector<Json> kept;
         for (const Json& route : candidates) {
-            bool fits = routeField(route, "platform") == json::toStd(platform) && routeField(route, "provider") == provider &&
+            bool fits = json::memberOrNull(route, "platform") == json::toStd(platform) && json::memberOrNull(route, "provider") == provider &&
                         routeIsTrue(route, "enabled") && routeIsTrue(route, "configured");
             for (const char* key : {"packageName", "bundleId", "appId", "projectId"}) {
-                if (fits && route.contains(key) && route[key] != routeField(status, key)) {
+                if (fits && route.contains(key) && route[key] != json::memberOrNull(status, key)) {
                     fits = false;
                 }
             }
             if (fits && provider == "APNS") {
-                const Json& sandbox = routeField(status, "sandbox");
-                fits = sandbox.is_boolean() && routeField(route, "sandbox") == sandbox;
+                const Json& sandbox = json::memberOrNull(status, "sandbox");
+                fits = sandbox.is_boolean() && json::memberOrNull(route, "sandbox") == sandbox;
             }
-            const Json& routeId = routeField(route, "routeId");
+            const Json& routeId = json::memberOrNull(route, "routeId");
             if (fits && routeId.is_string() && !routeId.get<std::string>().empty()) {
                 kept.push_back(route);
             }
@@ -77,7 +72,7 @@ Json selectPushRoute(const Json& status, const QString& platform, const Json& ro
         }
         throw UserApiException(QStringLiteral("推送应用与服务端通道不匹配，请核对应用配置"));
     }
-    const Json& reason = routeField(status, "reason");
+    const Json& reason = json::memberOrNull(status, "reason");
     if (reason.is_null()) {
         throw UserApiException(QStringLiteral("当前安装尚未配置远程通知"));
     }

@@ -23,17 +23,8 @@ constexpr qint64 kReminderOffset = 28'800'000;
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 qint64 reminderDayStart(qint64 x) { return floorDiv(x + kReminderOffset, kReminderDay) * kReminderDay - kReminderOffset; }
 
-const Json& reminderField(const Json& object, const char* key) {
-    static const Json absent;
-    if (!object.is_object()) {
-        return absent;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? absent : *found;
-}
-
 std::optional<qint64> reminderNumber(const Json& object, const char* key) {
-    const Json& value = reminderField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     if (value.is_number_integer()) {
         return value.get<qint64>();
     }
@@ -44,7 +35,7 @@ std::optional<qint64> reminderNumber(const Json& object, const char* key) {
 }
 
 std::optional<QString> reminderText(const Json& object, const char* key) {
-    const Json& value = reminderField(object, key);
+    const Json& value = json::memberOrNull(object, key);
     return value.is_string() ? std::optional<QString>(json::toQt(value.get<std::string>())) : std::nullopt;
 }
 
@@ -157,7 +148,7 @@ public:
     }
 
     void plan(const Json& json) {
-        if (!isText(reminderField(json, "status"), "ACTIVE")) {
+        if (!isText(json::memberOrNull(json, "status"), "ACTIVE")) {
             return;
         }
         // Read in place: a plan's steps are most of the input, and a copy would cost as much as the decoding.
@@ -169,7 +160,7 @@ public:
         if (type == PracticeType::custom || mode == QLatin1String("SEED_CYCLE")) {
             steps(json, mode == QLatin1String("SEED_CYCLE"));
         } else if (mode == QLatin1String("LEGACY_CONTINUOUS")) {
-            if (isText(reminderField(json, "scheduleMode"), "DAILY")) {
+            if (isText(json::memberOrNull(json, "scheduleMode"), "DAILY")) {
                 legacyDaily(json);
             } else {
                 legacyOther(json);
@@ -287,9 +278,9 @@ private:
                 text.field("calendarAllocationId", allocation);
             }
             if (seedCycle) {
-                text.field("standardMode", reminderField(planJson, "standardMode"))
-                    .field("roundRootId", reminderField(planJson, "roundRootId"))
-                    .field("roundNo", fields.roundNo->is_null() ? reminderField(planJson, "roundNo") : *fields.roundNo)
+                text.field("standardMode", json::memberOrNull(planJson, "standardMode"))
+                    .field("roundRootId", json::memberOrNull(planJson, "roundRootId"))
+                    .field("roundNo", fields.roundNo->is_null() ? json::memberOrNull(planJson, "roundNo") : *fields.roundNo)
                     .field("stepNo", *fields.stepNo)
                     .field("seedId", *fields.seedId);
             }
@@ -300,14 +291,14 @@ private:
 
     static const Json& occurrencesOf(const Json& plan) {
         static const Json empty = Json::array();
-        const Json& occ = reminderField(plan, "reminderOccurrences");
+        const Json& occ = json::memberOrNull(plan, "reminderOccurrences");
         return occ.is_array() ? occ : empty;
     }
 
     void legacyDaily(const Json& plan) {
         const Json& occ = occurrencesOf(plan);
         const std::optional<qint64> through = reminderNumber(plan, "reminderThrough");
-        const Json& slots = reminderField(plan, "slots");
+        const Json& slots = json::memberOrNull(plan, "slots");
         const Json slotList = slots.is_array() ? slots : Json::array();
         bool templated = through.has_value() && !occ.empty();
         for (const Json& slot : slotList) {
@@ -322,8 +313,8 @@ private:
             }
             for (qint64 d = first; templated && through && d < *through; d += kReminderDay) {
                 const bool found = std::any_of(occ.begin(), occ.end(), [&](const Json& entry) {
-                    return reminderField(entry, "slotId") == reminderField(slot, "slotId") &&
-                           reminderNumber(entry, "scheduledAt") == d && isText(reminderField(entry, "status"), "PENDING");
+                    return json::memberOrNull(entry, "slotId") == json::memberOrNull(slot, "slotId") &&
+                           reminderNumber(entry, "scheduledAt") == d && isText(json::memberOrNull(entry, "status"), "PENDING");
                 });
                 templated = templated && found;
             }
@@ -334,8 +325,8 @@ private:
                 std::vector<qint64> times;
                 for (const Json& entry : occ) {
                     const std::optional<qint64> at = reminderNumber(entry, "scheduledAt");
-                    if (reminderField(entry, "slotId") == reminderField(slot, "slotId") &&
-                        isText(reminderField(entry, "status"), "PENDING") && at && *at > in_.now) {
+                    if (json::memberOrNull(entry, "slotId") == json::memberOrNull(slot, "slotId") &&
+                        isText(json::memberOrNull(entry, "status"), "PENDING") && at && *at > in_.now) {
                         times.push_back(*at);
                     }
                 }
@@ -343,10 +334,10 @@ private:
                 if (times.empty() || leftOut(nullptr)) {
                     continue;
                 }
-                const Json& slotSeed = reminderField(slot, "seedId");
+                const Json& slotSeed = json::memberOrNull(slot, "seedId");
                 const QString name =
-                    seedName(slotSeed.is_null() ? reminderField(plan, "seedId") : slotSeed).value_or(in_.practiceName);
-                const Json& slotId = reminderField(slot, "slotId");
+                    seedName(slotSeed.is_null() ? json::memberOrNull(plan, "seedId") : slotSeed).value_or(in_.practiceName);
+                const Json& slotId = json::memberOrNull(slot, "slotId");
                 ReminderPayloadText text = payload();
                 text.field("slotId", slotId).writtenField("type", typeText_);
                 add(json::toQt(planId_) + QLatin1Char(':') + keyText(slotId),
@@ -356,7 +347,7 @@ private:
         }
         for (const Json& entry : occ) {
             const qint64 at = requireReminderNumber(entry, "scheduledAt");
-            if (at <= in_.now || !isText(reminderField(entry, "status"), "PENDING")) {
+            if (at <= in_.now || !isText(json::memberOrNull(entry, "status"), "PENDING")) {
                 continue;
             }
             const QString key = requireReminderText(entry, "occurrenceId");
@@ -366,7 +357,7 @@ private:
             }
             ReminderPayloadText text = payload();
             text.field("occurrenceId", id).writtenField("type", typeText_);
-            add(key, at, planName, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName), text.text(),
+            add(key, at, planName, seedName(json::memberOrNull(entry, "seedId")).value_or(in_.practiceName), text.text(),
                 false, true);
         }
     }
@@ -374,18 +365,18 @@ private:
     void legacyOther(const Json& plan) {
         for (const Json& entry : occurrencesOf(plan)) {
             const std::optional<qint64> at = reminderNumber(entry, "scheduledAt");
-            if (!at || *at <= in_.now || !isText(reminderField(entry, "status"), "PENDING")) {
+            if (!at || *at <= in_.now || !isText(json::memberOrNull(entry, "status"), "PENDING")) {
                 continue;
             }
-            const Json& ownId = reminderField(entry, "occurrenceId");
-            const Json& id = ownId.is_null() ? reminderField(entry, "stepId") : ownId;
+            const Json& ownId = json::memberOrNull(entry, "occurrenceId");
+            const Json& id = ownId.is_null() ? json::memberOrNull(entry, "stepId") : ownId;
             const QString title = requireReminderText(plan, "name");
             if (leftOut(id)) {
                 continue;
             }
             ReminderPayloadText text = payload();
             text.field("occurrenceId", id).writtenField("type", typeText_);
-            add(keyText(id), *at, title, seedName(reminderField(entry, "seedId")).value_or(in_.practiceName),
+            add(keyText(id), *at, title, seedName(json::memberOrNull(entry, "seedId")).value_or(in_.practiceName),
                 text.text(), false, false);
         }
     }
@@ -412,7 +403,7 @@ std::vector<PracticeReminder> PracticeReminder::build(const PracticeReminderInpu
     std::size_t room = 0;
     for (const Json& plan : inputs.plans) {
         for (const char* list : {"steps", "reminderOccurrences"}) {
-            const Json& entries = reminderField(plan, list);
+            const Json& entries = json::memberOrNull(plan, list);
             room += entries.is_array() ? entries.size() : 0;
         }
     }

@@ -18,11 +18,7 @@ QString sourceText(const Json& record, const char* key) {
 
 AiContextSource AiContextSource::fromJson(const Json& value) { return AiContextSource(objectJson(value)); }
 
-const Json& AiContextSource::idValue() const {
-    static const Json absent;
-    const auto id = json_.find("id");
-    return id == json_.end() ? absent : *id;
-}
+const Json& AiContextSource::idValue() const { return json::memberOrNull(json_, "id"); }
 
 QString AiContextSource::id() const { return json::textForm(idValue()); }
 QString AiContextSource::title() const { return sourceText(json_, "title"); }

@@ -11,15 +11,6 @@ namespace {
 // The largest distance from the epoch a time may have, in milliseconds.
 constexpr qint64 kLargestEpochMillis = 8'640'000'000'000'000;
 
-const Json& pointsField(const Json& json, const char* key) {
-    static const Json absent;
-    if (!json.is_object()) {
-        return absent;
-    }
-    const auto found = json.find(key);
-    return found == json.end() ? absent : *found;
-}
-
 bool pointsHasKey(const Json& json, const char* key) { return json.is_object() && json.contains(key); }
 
 QString pointsString(const Json& value, const QString& fallback = {}) {
@@ -95,9 +86,9 @@ QList<T> pointsList(const Json& value) {
 }  // namespace
 
 ExpiringBalance ExpiringBalance::fromJson(const Json& json) {
-    return {.expiresOn = pointsString(pointsField(json, "expiresOn")),
-            .expiresAt = pointsDateTime(pointsField(json, "expiresAt")),
-            .amount = pointsDouble(pointsField(json, "amount"))};
+    return {.expiresOn = pointsString(json::memberOrNull(json, "expiresOn")),
+            .expiresAt = pointsDateTime(json::memberOrNull(json, "expiresAt")),
+            .amount = pointsDouble(json::memberOrNull(json, "amount"))};
 }
 
 Json ExpiringBalance::toJson() const {
@@ -110,38 +101,38 @@ Json ExpiringBalance::toJson() const {
 
 BalanceOverview BalanceOverview::fromJson(const Json& json) {
     BalanceOverview overview;
-    overview.balance = pointsDouble(pointsField(json, "balance"));
+    overview.balance = pointsDouble(json::memberOrNull(json, "balance"));
     overview.permanentBalance = pointsHasKey(json, "permanentBalance")
-                                    ? pointsDouble(pointsField(json, "permanentBalance"))
+                                    ? pointsDouble(json::memberOrNull(json, "permanentBalance"))
                                     : overview.balance;
     overview.limitedBalance = pointsHasKey(json, "limitedBalance")
-                                  ? pointsDouble(pointsField(json, "limitedBalance"))
+                                  ? pointsDouble(json::memberOrNull(json, "limitedBalance"))
                                   : std::max(0.0, overview.balance - overview.permanentBalance);
-    overview.reservedBalance = pointsDouble(pointsField(json, "reservedBalance"));
+    overview.reservedBalance = pointsDouble(json::memberOrNull(json, "reservedBalance"));
     overview.availableBalance = pointsHasKey(json, "availableBalance")
-                                    ? pointsDouble(pointsField(json, "availableBalance"))
+                                    ? pointsDouble(json::memberOrNull(json, "availableBalance"))
                                     : overview.balance - overview.reservedBalance;
-    overview.businessDate = pointsString(pointsField(json, "businessDate"));
-    overview.timezone = pointsString(pointsField(json, "timezone"), QStringLiteral("Asia/Shanghai"));
-    overview.calculatedAt = pointsDateTime(pointsField(json, "calculatedAt"));
-    overview.expiringBalances = pointsList<ExpiringBalance>(pointsField(json, "expiringBalances"));
+    overview.businessDate = pointsString(json::memberOrNull(json, "businessDate"));
+    overview.timezone = pointsString(json::memberOrNull(json, "timezone"), QStringLiteral("Asia/Shanghai"));
+    overview.calculatedAt = pointsDateTime(json::memberOrNull(json, "calculatedAt"));
+    overview.expiringBalances = pointsList<ExpiringBalance>(json::memberOrNull(json, "expiringBalances"));
     return overview;
 }
 
 LimitedBalanceAllocation LimitedBalanceAllocation::fromJson(const Json& json) {
-    return {.grantId = pointsString(pointsField(json, "grantId")),
-            .amount = pointsDouble(pointsField(json, "amount")),
-            .expiresOn = pointsString(pointsField(json, "expiresOn")),
-            .expiresAt = pointsDateTime(pointsField(json, "expiresAt")),
-            .sourceType = pointsString(pointsField(json, "sourceType")),
-            .sourceId = pointsString(pointsField(json, "sourceId"))};
+    return {.grantId = pointsString(json::memberOrNull(json, "grantId")),
+            .amount = pointsDouble(json::memberOrNull(json, "amount")),
+            .expiresOn = pointsString(json::memberOrNull(json, "expiresOn")),
+            .expiresAt = pointsDateTime(json::memberOrNull(json, "expiresAt")),
+            .sourceType = pointsString(json::memberOrNull(json, "sourceType")),
+            .sourceId = pointsString(json::memberOrNull(json, "sourceId"))};
 }
 
 BalanceLedgerEntry BalanceLedgerEntry::fromJson(const Json& json) {
-    const auto number = [&json](const char* key) { return pointsDouble(pointsField(json, key)); };
-    const auto text = [&json](const char* key) { return pointsNullableString(pointsField(json, key)); };
-    return {.logId = pointsInt(pointsField(json, "logId")),
-            .changeType = pointsString(pointsField(json, "changeType")),
+    const auto number = [&json](const char* key) { return pointsDouble(json::memberOrNull(json, key)); };
+    const auto text = [&json](const char* key) { return pointsNullableString(json::memberOrNull(json, key)); };
+    return {.logId = pointsInt(json::memberOrNull(json, "logId")),
+            .changeType = pointsString(json::memberOrNull(json, "changeType")),
             .amount = number("amount"),
             .balanceBefore = number("balanceBefore"),
             .balanceAfter = number("balanceAfter"),
@@ -159,21 +150,21 @@ BalanceLedgerEntry BalanceLedgerEntry::fromJson(const Json& json) {
             .changeReason = text("changeReason"),
             .operatorUserId = text("operatorUserId"),
             .idempotencyKey = text("idempotencyKey"),
-            .createdAt = pointsDateTime(pointsField(json, "createdAt")),
-            .limitedAllocations = pointsList<LimitedBalanceAllocation>(pointsField(json, "limitedAllocations"))};
+            .createdAt = pointsDateTime(json::memberOrNull(json, "createdAt")),
+            .limitedAllocations = pointsList<LimitedBalanceAllocation>(json::memberOrNull(json, "limitedAllocations"))};
 }
 
 BalanceLedgerPage BalanceLedgerPage::fromJson(const Json& json) {
     BalanceLedgerPage page;
-    page.content = pointsList<BalanceLedgerEntry>(pointsField(json, "content"));
-    page.totalPages = pointsInt(pointsField(json, "totalPages"));
-    page.totalElements = pointsInt(pointsField(json, "totalElements"));
-    page.size = pointsInt(pointsField(json, "size"), 20);
-    page.number = pointsInt(pointsField(json, "number"));
-    page.first = pointsField(json, "first") == Json(true);
-    page.last = pointsField(json, "last") == Json(true);
-    page.numberOfElements = pointsInt(pointsField(json, "numberOfElements"), page.content.size());
-    page.empty = pointsField(json, "empty") == Json(true);
+    page.content = pointsList<BalanceLedgerEntry>(json::memberOrNull(json, "content"));
+    page.totalPages = pointsInt(json::memberOrNull(json, "totalPages"));
+    page.totalElements = pointsInt(json::memberOrNull(json, "totalElements"));
+    page.size = pointsInt(json::memberOrNull(json, "size"), 20);
+    page.number = pointsInt(json::memberOrNull(json, "number"));
+    page.first = json::memberOrNull(json, "first") == Json(true);
+    page.last = json::memberOrNull(json, "last") == Json(true);
+    page.numberOfElements = pointsInt(json::memberOrNull(json, "numberOfElements"), page.content.size());
+    page.empty = json::memberOrNull(json, "empty") == Json(true);
     return page;
 }
 

@@ -8,15 +8,6 @@
 namespace verdane {
 namespace {
 
-const Json& rewardField(const Json& json, const char* key) {
-    static const Json absent;
-    if (!json.is_object()) {
-        return absent;
-    }
-    const auto found = json.find(key);
-    return found == json.end() ? absent : *found;
-}
-
 std::optional<qint64> rewardInteger(const Json& value) {
     if (value.is_number_integer()) {
         return value.get<qint64>();
@@ -47,7 +38,7 @@ std::optional<double> rewardNumber(const Json& value) {
 }
 
 bool requiredBool(const Json& json, const char* key) {
-    const Json& value = rewardField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (!value.is_boolean()) {
         throw FormatException(QStringLiteral("Expected boolean field: ") + QLatin1String(key));
     }
@@ -55,7 +46,7 @@ bool requiredBool(const Json& json, const char* key) {
 }
 
 QString requiredString(const Json& json, const char* key) {
-    const Json& value = rewardField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (!value.is_string() || value.get<std::string>().empty()) {
         throw FormatException(QStringLiteral("Expected non-empty string field: ") + QLatin1String(key));
     }
@@ -63,7 +54,7 @@ QString requiredString(const Json& json, const char* key) {
 }
 
 qint64 requiredInt(const Json& json, const char* key) {
-    const std::optional<qint64> value = rewardInteger(rewardField(json, key));
+    const std::optional<qint64> value = rewardInteger(json::memberOrNull(json, key));
     if (!value) {
         throw FormatException(QStringLiteral("Expected integer field: ") + QLatin1String(key));
     }
@@ -71,7 +62,7 @@ qint64 requiredInt(const Json& json, const char* key) {
 }
 
 double requiredDouble(const Json& json, const char* key) {
-    const std::optional<double> value = rewardNumber(rewardField(json, key));
+    const std::optional<double> value = rewardNumber(json::memberOrNull(json, key));
     if (!value) {
         throw FormatException(QStringLiteral("Expected numeric field: ") + QLatin1String(key));
     }
@@ -79,7 +70,7 @@ double requiredDouble(const Json& json, const char* key) {
 }
 
 std::optional<QString> optionalRewardString(const Json& json, const char* key) {
-    const Json& value = rewardField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (!value.is_string() || value.get<std::string>().empty()) {
         return std::nullopt;
     }
@@ -87,17 +78,17 @@ std::optional<QString> optionalRewardString(const Json& json, const char* key) {
 }
 
 std::optional<qint64> optionalRewardInt(const Json& json, const char* key) {
-    return rewardInteger(rewardField(json, key));
+    return rewardInteger(json::memberOrNull(json, key));
 }
 
 std::optional<double> optionalRewardDouble(const Json& json, const char* key) {
-    return rewardNumber(rewardField(json, key));
+    return rewardNumber(json::memberOrNull(json, key));
 }
 
-QDateTime requiredTime(const Json& json, const char* key) { return dateTimeFromEpochMillis(rewardField(json, key)); }
+QDateTime requiredTime(const Json& json, const char* key) { return dateTimeFromEpochMillis(json::memberOrNull(json, key)); }
 
 std::optional<QDateTime> optionalTime(const Json& json, const char* key) {
-    return nullableDateTimeFromEpochMillis(rewardField(json, key));
+    return nullableDateTimeFromEpochMillis(json::memberOrNull(json, key));
 }
 
 }  // namespace
@@ -141,7 +132,7 @@ DailyRewardClaim DailyRewardClaim::fromJson(const Json& json) {
 }
 
 DailyRewardStatus DailyRewardStatus::fromJson(const Json& json) {
-    const Json& reward = rewardField(json, "reward");
+    const Json& reward = json::memberOrNull(json, "reward");
     if (!reward.is_object()) {
         throw FormatException(QStringLiteral("Missing daily reward policy"));
     }
@@ -152,7 +143,7 @@ DailyRewardStatus DailyRewardStatus::fromJson(const Json& json) {
     status.claimable = requiredBool(json, "claimable");
     status.nextClaimAt = requiredTime(json, "nextClaimAt");
     status.reward = DailyRewardPolicy::fromJson(reward);
-    const Json& today = rewardField(json, "todayClaim");
+    const Json& today = json::memberOrNull(json, "todayClaim");
     if (today.is_object()) {
         status.todayClaim = DailyRewardClaim::fromJson(today);
     }
@@ -173,8 +164,8 @@ std::chrono::milliseconds DailyRewardStatus::untilNextRefresh(const QDateTime& d
 }
 
 DailyRewardClaimResult DailyRewardClaimResult::fromJson(const Json& json) {
-    const Json& claim = rewardField(json, "claim");
-    const Json& user = rewardField(json, "user");
+    const Json& claim = json::memberOrNull(json, "claim");
+    const Json& user = json::memberOrNull(json, "user");
     if (!claim.is_object() || !user.is_object()) {
         throw FormatException(QStringLiteral("Invalid daily reward claim result"));
     }

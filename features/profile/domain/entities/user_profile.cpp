@@ -39,19 +39,13 @@ std::optional<double> profileLenientReal(const Json& value) {
     return std::nullopt;
 }
 
-const Json& profileField(const Json& json, const char* key) {
-    static const Json absent;
-    const auto found = json.find(key);
-    return found == json.end() ? absent : *found;
-}
-
 [[noreturn]] void profileTypeError(const char* key, const Json& value, const char* expected) {
     throw TypeError(QStringLiteral("type '%1' is not a subtype of type '%2' of '%3'")
                         .arg(json::toQt(value.type_name()), QLatin1String(expected), QLatin1String(key)));
 }
 
 std::optional<QString> profileText(const Json& json, const char* key) {
-    const Json& value = profileField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (value.is_null()) {
         return std::nullopt;
     }
@@ -62,7 +56,7 @@ std::optional<QString> profileText(const Json& json, const char* key) {
 }
 
 QString requiredProfileText(const Json& json, const char* key) {
-    const Json& value = profileField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (!value.is_string()) {
         profileTypeError(key, value, "String");
     }
@@ -86,7 +80,7 @@ std::optional<qint64> profileLevel(const Json& value) {
 }
 
 std::optional<double> profileBalance(const Json& json, const char* key) {
-    const Json& value = profileField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (value.is_null()) {
         return std::nullopt;
     }
@@ -97,7 +91,7 @@ std::optional<double> profileBalance(const Json& json, const char* key) {
 }
 
 std::optional<ProfileNumber> profileNumber(const Json& json, const char* key) {
-    const Json& value = profileField(json, key);
+    const Json& value = json::memberOrNull(json, key);
     if (value.is_null()) {
         return std::nullopt;
     }
@@ -111,7 +105,7 @@ std::optional<ProfileNumber> profileNumber(const Json& json, const char* key) {
 }
 
 std::optional<QDateTime> profileTime(const Json& json, const char* key) {
-    return nullableDateTimeFromEpochMillis(profileField(json, key));
+    return nullableDateTimeFromEpochMillis(json::memberOrNull(json, key));
 }
 
 Json textJson(const std::optional<QString>& text) { return text ? Json(json::toStd(*text)) : Json(); }
@@ -163,7 +157,7 @@ Json normalizeUserProfileJson(const Json& source) {
                                 "membershipExpireTime", "membership_expire_time", "membershipExpireAt",
                                 "membership_expire_at"});
     }
-    const std::optional<double> balance = profileLenientReal(profileField(json, "balance"));
+    const std::optional<double> balance = profileLenientReal(json::memberOrNull(json, "balance"));
     const auto realOrNull = [](const std::optional<double>& value) { return value ? Json(*value) : Json(); };
     if (profileKeyMissing(json, "permanentBalance")) {
         json["permanentBalance"] =
@@ -183,7 +177,7 @@ Json normalizeUserProfileJson(const Json& source) {
             json["availableBalance"] = Json();
         } else {
             json["availableBalance"] =
-                *balance - profileLenientReal(profileField(json, "reservedBalance")).value_or(0.0);
+                *balance - profileLenientReal(json::memberOrNull(json, "reservedBalance")).value_or(0.0);
         }
     }
     if (profileKeyMissing(json, "expiringBalances")) {
@@ -200,21 +194,21 @@ UserProfile UserProfile::fromJson(const Json& source) {
     profile.phoneNumber = requiredProfileText(json, "phoneNumber");
     profile.username = profileText(json, "username");
     profile.role = profileText(json, "role");
-    const Json& student = profileField(json, "tavixStudent");
+    const Json& student = json::memberOrNull(json, "tavixStudent");
     if (!student.is_null() && !student.is_boolean()) {
         profileTypeError("tavixStudent", student, "bool?");
     }
     profile.tavixStudent = student.is_boolean() && student.get<bool>();
     profile.email = profileText(json, "email");
     profile.avatarName = profileText(json, "avatarName");
-    profile.vipLevel = profileLevel(profileField(json, "vipLevel"));
+    profile.vipLevel = profileLevel(json::memberOrNull(json, "vipLevel"));
     profile.vipExpireTime = profileTime(json, "vipExpireTime");
     profile.balance = profileBalance(json, "balance");
     profile.permanentBalance = profileBalance(json, "permanentBalance");
     profile.limitedBalance = profileBalance(json, "limitedBalance");
     profile.reservedBalance = profileBalance(json, "reservedBalance");
     profile.availableBalance = profileBalance(json, "availableBalance");
-    const Json& expiring = profileField(json, "expiringBalances");
+    const Json& expiring = json::memberOrNull(json, "expiringBalances");
     if (expiring.is_array()) {
         for (const Json& element : expiring) {
             profile.expiringBalances.push_back(ExpiringBalance::fromJson(element));
