@@ -212,6 +212,37 @@ QString featureError(const AppLocalizations& context, const std::exception_ptr& 
     }
 }
 
+OwnErrorTexts ownErrorCodes(QHash<QString, LocalizedTriple> codes) {
+    return [codes = std::move(codes)](const AppLocalizations& context,
+                                      const std::exception_ptr& error) -> std::optional<QString> {
+        std::optional<QString> code;
+        if (!error) {
+            return std::nullopt;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const UserApiException& api) {
+            code = api.errorCode();
+        } catch (const ServerException& server) {
+            code = server.errorCode();
+        } catch (...) {
+        }
+        if (const auto found = code ? codes.constFind(*code) : codes.constEnd(); found != codes.constEnd()) {
+            return found->in(context);
+        }
+        return std::nullopt;
+    };
+}
+
+QString featureError(const AppLocalizations& context, const std::exception_ptr& error, const OwnErrorTexts& own) {
+    if (error && own) {
+        if (std::optional<QString> text = own(context, error)) {
+            return *text;
+        }
+    }
+    return featureError(context, error);
+}
+
 std::optional<QString> practiceCalendarErrorText(const AppLocalizations& context, const std::exception& error) {
     return calendarText(context, &error, calendarMessageOf(error));
 }

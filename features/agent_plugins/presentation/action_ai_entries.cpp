@@ -91,29 +91,35 @@ QCoro::Task<bool> askDraftConsent(QWidget* dialog) {
     co_return answer && answer->toBool();
 }
 
-}  // namespace
-
-QString actionAiAssistErrorText(const AppLocalizations& texts, std::exception_ptr error) {
+// A failure other than the app's own happened inside the assist: it says so, with
+// the error's text unless that is an HTTP status, which means nothing to the user.
+std::optional<QString> actionAiAssistOwnText(const AppLocalizations& texts, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException&) {
+        return std::nullopt;
+    } catch (...) {
+    }
     const QString prefix =
         texts.pick(QStringLiteral("AI 辅助填写失败: "), QStringLiteral("AI 輔助填寫失敗: "), QStringLiteral("AI assist failed: "));
     const QString fallback = texts.pick(QStringLiteral("服务器错误，请稍后重试"), QStringLiteral("伺服器錯誤，請稍後重試"),
                                         QStringLiteral("Server error, please try again later"));
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& failure) {
-        return featureError(texts, failure);
-    } catch (...) {
-        QString text = errorText(error).trimmed();
-        for (const char* lead : {"Exception:", "Error:"}) {
-            if (text.startsWith(QLatin1String(lead))) {
-                text = text.mid(int(qstrlen(lead))).trimmed();
-            }
+    QString text = errorText(error).trimmed();
+    for (const char* lead : {"Exception:", "Error:"}) {
+        if (text.startsWith(QLatin1String(lead))) {
+            text = text.mid(int(qstrlen(lead))).trimmed();
         }
-        if (text.isEmpty() || text.contains(QStringLiteral("HttpException")) || text.contains(QStringLiteral("status code"))) {
-            return prefix + fallback;
-        }
-        return prefix + text;
     }
+    if (text.isEmpty() || text.contains(QStringLiteral("HttpException")) || text.contains(QStringLiteral("status code"))) {
+        return prefix + fallback;
+    }
+    return prefix + text;
+}
+
+}  // namespace
+
+QString actionAiAssistErrorText(const AppLocalizations& texts, std::exception_ptr error) {
+    return featureError(texts, error, actionAiAssistOwnText);
 }
 
 QWidget* actionAnalysisEntry(ProviderContainer& container, const domain::ActionEntity& action, QWidget* parent) {

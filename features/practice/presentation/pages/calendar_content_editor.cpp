@@ -1,7 +1,6 @@
 #include "features/practice/presentation/pages/calendar_content_editor.h"
 
 #include "core/localization/app_inline_text.h"
-#include "core/messages/feature_error.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_selection_button.h"
@@ -14,6 +13,7 @@
 #include "features/practice/presentation/widgets/calendar_page_frame.h"
 #include "features/practice/presentation/widgets/practice_action_button_style.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
+#include "features/practice/presentation/widgets/practice_failure_text.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -136,18 +136,7 @@ QString contentFailureText(const QWidget* context, const std::exception_ptr& err
                              "暫時無法確認儲存結果。內容已保留，重試不會重複新增。",
                              "Unable to confirm the save. Your content is retained; retrying will not add a duplicate.");
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        if (const auto text = practiceCalendarErrorText(AppLocalizations::of(context), failure)) {
-            return *text;
-        }
-    } catch (...) {
-    }
-    return appInlineText(context, "操作暂未完成，现有计划和填写内容已保留。请检查连接后重试。",
-                         "操作暫未完成，現有計劃和填寫內容已保留。請檢查連線後重試。",
-                         "The operation could not be completed. Your plans and entered content are retained. Check "
-                         "your connection and retry.");
+    return practiceCalendarFailureText(context, error);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "features/practice/presentation/pages/practice_calendar_editor.h"
 
 #include "core/localization/app_inline_text.h"
-#include "core/messages/feature_error.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -19,6 +18,7 @@
 #include "features/practice/presentation/widgets/calendar_text.h"
 #include "features/practice/presentation/widgets/practice_action_button_style.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
+#include "features/practice/presentation/widgets/practice_failure_text.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -231,18 +231,7 @@ QString PracticeCalendarEditor::noticeText() const {
             return appInlineText(this, "请先完成或结束旧计划，原记录会保留。", "請先完成或結束舊計劃，原紀錄會保留。",
                                  "Finish or end the old plan first. Its records will be retained.");
         case Kind::refusal:
-            try {
-                std::rethrow_exception(notice->error);
-            } catch (const std::exception& failure) {
-                if (const auto text = practiceCalendarErrorText(texts, failure)) {
-                    return *text;
-                }
-            } catch (...) {
-            }
-            return appInlineText(this, "操作暂未完成，现有计划和填写内容已保留。请检查连接后重试。",
-                                 "操作暫未完成，現有計劃和填寫內容已保留。請檢查連線後重試。",
-                                 "The operation could not be completed. Your plans and entered content are retained. "
-                                 "Check your connection and retry.");
+            return practiceCalendarFailureText(this, notice->error);
         case Kind::saveFailed:
             return appInlineText(this, "保存暂未完成，填写内容已保留，请重试。", "儲存暫未完成，填寫內容已保留，請重試。",
                                  "Could not save. Your changes are retained. Please retry.");

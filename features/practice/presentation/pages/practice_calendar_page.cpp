@@ -3,7 +3,6 @@
 #include "core/localization/app_inline_text.h"
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/topic_texts.h"
-#include "core/messages/feature_error.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -29,6 +28,7 @@
 #include "features/practice/presentation/widgets/calendar_text.h"
 #include "features/practice/presentation/widgets/practice_action_button_style.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
+#include "features/practice/presentation/widgets/practice_failure_text.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -69,23 +69,6 @@ QToolButton* calendarIconButton(const QWidget* context, char32_t glyph, const QS
 }
 
 }  // namespace
-
-// The error line's text: the practice text of the failure, else the generic one.
-QString practiceCalendarFailureText(const QWidget* context, const std::exception_ptr& error) {
-    const AppLocalizations texts = AppLocalizations::of(context);
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        if (const std::optional<QString> text = practiceCalendarErrorText(texts, failure)) {
-            return *text;
-        }
-    } catch (...) {
-    }
-    return appInlineText(context, "操作暂未完成，现有计划和填写内容已保留。请检查连接后重试。",
-                         "操作暫未完成，現有計劃和填寫內容已保留。請檢查連線後重試。",
-                         "The operation could not be completed. Your plans and entered content are retained. Check "
-                         "your connection and retry.");
-}
 
 PracticeCalendarPage::PracticeCalendarPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container),

@@ -65,21 +65,6 @@ public:
     QSize minimumSizeHint() const override { return {160, QPlainTextEdit::minimumSizeHint().height()}; }
 };
 
-// A configuration that a plan still uses has its own text in every language; any
-// other failure reads as the general error text.
-QString hubErrorText(const AppLocalizations& texts, const std::exception_ptr& error) {
-    if (practiceFailureHasCode(error, QStringLiteral("PRACTICE_CONFIGURATION_IN_USE"))) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            if (std::optional<QString> text = practiceCalendarErrorText(texts, failure)) {
-                return *text;
-            }
-        }
-    }
-    return featureError(texts, error);
-}
-
 }  // namespace
 
 QCoro::Task<std::optional<QString>> askPracticeImportText(QWidget* context, QString source) {
@@ -460,7 +445,7 @@ void PracticeHubPage::render() {
     rows()->addWidget(new OfflineQueueBanner(container_));
     rows()->addWidget(practiceLabel(appFeatureText(this, QStringLiteral("管理计划、学习内容与提醒。首页开关不影响正在执行的计划。"))));
     if (error_) {
-        QLabel* error = practiceColouredLabel(this, hubErrorText(texts, error_), true, QStringLiteral("practice-hub-error"));
+        QLabel* error = practiceColouredLabel(this, featureError(texts, error_), true, QStringLiteral("practice-hub-error"));
         error->setContentsMargins(0, 12, 0, 12);
         rows()->addWidget(error);
     }
