@@ -261,6 +261,22 @@ TEST_F(CoursePagesTest, TheCreditsOverviewListsOnlyCoursesThatOpen) {
     EXPECT_TRUE(tileTitles(page, QStringLiteral("credits-course")).isEmpty());
 }
 
+TEST_F(CoursePagesTest, TheCourseCreditsWordTheirTotalInEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString total;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("所有课程总学分 0")},
+                          Case{QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                               QStringLiteral("所有課程總學分 0")},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Total across all courses: 0")}}) {
+        auto* page = place(new CourseCreditsPage(container(), 12, window(AppThemePreset::classicLight, {900, 900}, c.locale)));
+        ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("course-value-note")).isEmpty(); }));
+        EXPECT_EQ(texts(page, QStringLiteral("course-value-note")), QStringList{c.total});
+        window_.reset();
+    }
+}
+
 // The summary cards hold their notes, an empty list says so in a card, and a
 // failed read is a card whose retry reads again.
 TEST_F(CoursePagesTest, TheCreditPagesKeepTheirMessagesInCards) {
