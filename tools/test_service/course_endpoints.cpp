@@ -2,7 +2,8 @@
 // document "courses": {userId: {"courses": [course], "stages": [stage],
 // "terms": [term], "assignments": [assignment], "submissions": [submission],
 // "creditLogs": [log]}}. An account seen for the first time gets course 12
-// with stage 4, the running term 31 and assignment 7 (a required essay).
+// with stage 4, the running term 31, the ended term 30 and assignment 7 (a
+// required essay whose submissions wait for the AI-review consent "c-essay").
 // Pages count from 1 in the query and answer "number" from 0. A submission is
 // idempotent by (user, requestId). The document "course_faults"
 // {"dropAnswers": n} makes the next n submissions commit and then close the
@@ -43,6 +44,12 @@ Json courseSeed() {
                     {"status", "ONGOING"},  {"currentParticipant", true}, {"canEnter", true},
                     {"canReadHistory", true}, {"enrollmentStatus", "ACTIVE"},
                     {"startAt", now - 10 * kCourseDay}, {"endAt", now + 60 * kCourseDay}};
+    // The winter term before it has ended: its practice and service summaries are in the course services.
+    const Json winter{{"courseId", 12},       {"courseName", "正念入门"},  {"stageId", 4},
+                      {"stageName", "第一阶"}, {"termId", 30},           {"termName", "2025 冬季"},
+                      {"status", "ENDED"},    {"currentParticipant", false}, {"canEnter", false},
+                      {"canReadHistory", true}, {"enrollmentStatus", "COMPLETED"},
+                      {"startAt", now - 120 * kCourseDay}, {"endAt", now - 30 * kCourseDay}};
     const Json assignment{{"assignmentId", 7},
                           {"assignmentName", "第一周心得"},
                           {"description", "写下这一周练习中的**一个发现**。"},
@@ -80,7 +87,7 @@ Json courseSeed() {
                                       {"canReadHistory", false}}})},
         {"stages", Json::array({Json{{"courseId", 12}, {"stageId", 4}, {"stageName", "第一阶"}, {"canEnter", true},
                                      {"canReadHistory", true}, {"status", "ONGOING"}}})},
-        {"terms", Json::array({term})},
+        {"terms", Json::array({term, winter})},
         {"assignments", Json::array({assignment})},
         {"submissions", Json::array()},
         {"creditLogs", Json::array({Json{{"logId", 1}, {"changeAmount", 2}, {"description", "第一周心得"},
@@ -389,7 +396,9 @@ Answer courseSubmit(const ServiceRequest& request, ServiceContext& context, cons
                         {"answers", body["answers"]},
                         {"formSnapshot", (*assignment)["formSchema"]},
                         {"status", "SUBMITTED"},
-                        {"submittedAt", courseNow()}};
+                        {"submittedAt", courseNow()},
+                        // The essay's AI review waits for the consent the course services seed.
+                        {"aiConsentId", "c-essay"}};
         courses["submissions"].push_back(submission);
         return submission;
     });

@@ -17,6 +17,8 @@
 namespace verdane {
 namespace {
 
+constexpr int kAiFeedbackHistoryMaxWidth = 800;
+
 QCoro::Task<AppListPage<AiFeedbackCase>> aiFeedbackHistoryPage(std::shared_ptr<CourseServiceRepository> repository,
                                                                  int number) {
     auto reading = repository->feedbacks(number);
@@ -35,7 +37,7 @@ AiFeedbackHistoryPage::AiFeedbackHistoryPage(ProviderContainer& container, QWidg
     page->setSpacing(0);
     page->addWidget(new AppRefreshAppBar({.title = courseServiceTextOf(this, QStringLiteral("feedbackHistory"))}));
     setListParams(true);
-    page->addWidget(list_, 1);
+    courseServiceCentredList(page, list_, kAiFeedbackHistoryMaxWidth);
     counterWatch_ = container_.listen(courseServiceRefreshProvider, [this] { setListParams(false); });
 }
 

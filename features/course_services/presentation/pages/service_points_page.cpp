@@ -52,13 +52,7 @@ ServicePointsPage::ServicePointsPage(ProviderContainer& container, QWidget* pare
     auto* totalColumn = new QVBoxLayout(total_);
     totalColumn->setContentsMargins(0, 0, 0, 0);
     setListParams(true);
-    // The ledger is at most 800 wide, centred in the pane.
-    list_->setMaximumWidth(kServicePointsMaxWidth);
-    auto* centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(list_, 100);
-    centred->addStretch(1);
-    page->addLayout(centred, 1);
+    courseServiceCentredList(page, list_, kServicePointsMaxWidth);
     totalWatch_ = container_.listen(servicePointsProvider, [this] { renderTotal(); });
     counterWatch_ = container_.listen(servicePointsRefreshProvider, [this] { setListParams(false); });
     renderTotal();

@@ -30,6 +30,7 @@ namespace verdane {
 namespace {
 
 constexpr char32_t kTeamVolunteerGlyph = 0xEA70;
+constexpr int kTeamSummariesMaxWidth = 860;
 
 QCoro::Task<AppListPage<TeamSummarySubmission>> teamSummaryHistoryPage(
     std::shared_ptr<CourseServiceRepository> repository, TeamSummaryFilter filter, int number) {
@@ -61,7 +62,7 @@ TeamSummariesPage::TeamSummariesPage(ProviderContainer& container, std::optional
     auto* availableColumn = new QVBoxLayout(available_);
     availableColumn->setContentsMargins(0, 0, 0, 0);
     setListParams(true);
-    page->addWidget(list_, 1);
+    courseServiceCentredList(page, list_, kTeamSummariesMaxWidth);
     availableWatch_ = container_.listen(teamSummariesProvider, [this] { renderAvailable(); });
     counterWatch_ = container_.listen(courseServiceRefreshProvider, [this] { setListParams(false); });
     renderAvailable();

@@ -3,7 +3,9 @@
 #include "core/localization/app_localizations.h"
 #include "core/navigation/route_pop_guard.h"
 #include "core/localization/topic_texts.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/markdown/app_markdown_body.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
@@ -17,6 +19,7 @@
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,6 +27,8 @@
 
 namespace verdane {
 namespace {
+
+constexpr char32_t kSubmittedGlyph = 0xE86C;  // check_circle
 
 TavixFormSchema teamSummarySchema(const std::optional<TeamSummaryDefinition>& definition) {
     return TavixFormSchema::fromJson(definition ? definition->formSchema() : Json());
@@ -61,8 +66,8 @@ TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<Tea
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    auto* bar = new AppRefreshAppBar({.title = courseServiceTextOf(this, QStringLiteral("team"))});
-    page->addWidget(bar);
+    bar_ = new AppRefreshAppBar({.title = courseServiceTextOf(this, QStringLiteral("team"))});
+    page->addWidget(bar_);
     QVBoxLayout* column = courseServiceScrollingColumn(page, 860);
     error_ = new CourseServiceErrorSlot;
     column->addWidget(error_);
@@ -143,11 +148,7 @@ void TeamSummaryPage::rebuildBody() {
     }
     const AppLocalizations texts = AppLocalizations::of(this);
     const QString definitionName = s.definition ? s.definition->name() : QString();
-    auto* name = courseServiceLabel(definitionName.isEmpty() ? courseServiceTextOf(this, QStringLiteral("team"))
-                                                             : definitionName,
-                                    QStringLiteral("team-summary-name"));
-    setAppTextStyle(name, AppTextStyle::titleLarge, AppTextStyleChange{.weight = 700});
-    body_->addWidget(name);
+    bar_->setTitle(definitionName.isEmpty() ? courseServiceTextOf(this, QStringLiteral("team")) : definitionName);
     if (!s.definition || s.error) {
         auto* retry = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("retry")), QStringLiteral("team-summary-retry"));
         connect(retry, &QPushButton::clicked, this, [this] { controller_->load().then([] {}); });
@@ -234,10 +235,17 @@ void TeamSummaryPage::rebuildBody() {
         auto* notice = new QWidget;
         notice->setObjectName(QStringLiteral("team-summary-submitted"));
         auto* column = new QVBoxLayout(notice);
-        auto* title = courseServiceLabel(QStringLiteral("✓ ") + courseServiceTextOf(this, reviewed ? QStringLiteral("summaryReviewed")
-                                                                                           : QStringLiteral("summarySubmitted")));
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        auto* check = new QLabel;
+        check->setObjectName(QStringLiteral("team-summary-submitted-icon"));
+        check->setPixmap(verdaneGlyphIcon(kSubmittedGlyph, AppTheme::of(this)->scheme.primary, 24).pixmap(24, 24));
+        heading->addWidget(check, 0, Qt::AlignVCenter);
+        auto* title = courseServiceLabel(courseServiceTextOf(this, reviewed ? QStringLiteral("summaryReviewed")
+                                                                            : QStringLiteral("summarySubmitted")));
         setAppTextStyle(title, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
-        column->addWidget(title);
+        heading->addWidget(title, 1);
+        column->addLayout(heading);
         column->addWidget(courseServiceLabel(courseServiceTextOf(this, reviewed ? QStringLiteral("summaryReviewedNote")
                                                                                 : QStringLiteral("summarySubmittedNote"))));
         notice->setAccessibleName(title->text());

@@ -9,12 +9,12 @@
 
 #include <memory>
 
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace verdane {
 
+class AppRefreshAppBar;
 class CourseServiceErrorSlot;
 class TavixDynamicForm;
 
@@ -37,7 +37,7 @@ private:
     QCoro::Task<> leaveAfterWrite();
 
     std::unique_ptr<TeamSummaryController> controller_;
-    QLabel* title_ = nullptr;
+    AppRefreshAppBar* bar_ = nullptr;
     CourseServiceErrorSlot* error_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     TavixDynamicForm* form_ = nullptr;

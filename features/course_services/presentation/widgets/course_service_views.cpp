@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,6 +39,15 @@ QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth) {
     scroll->setWidget(new AdaptiveContentFrame(column, maxWidth, AdaptiveContentFrame::Height::FollowsContent));
     page->addWidget(scroll, 1);
     return layout;
+}
+
+void courseServiceCentredList(QVBoxLayout* page, QWidget* list, int maxWidth) {
+    list->setMaximumWidth(maxWidth);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(list, 100);
+    centred->addStretch(1);
+    page->addLayout(centred, 1);
 }
 
 QLabel* courseServiceLabel(const QString& text, const QString& name) {

@@ -18,6 +18,8 @@ QString v149TextOf(const QWidget* view, const QString& key, const QStringList& a
 
 // The page's scrolling body: a column of at most `maxWidth`, centred at the top; its layout is returned.
 QVBoxLayout* courseServiceScrollingColumn(QVBoxLayout* page, int maxWidth);
+// A page's list, at most `maxWidth` wide and centred in the pane below the bar.
+void courseServiceCentredList(QVBoxLayout* page, QWidget* list, int maxWidth);
 // A wrapping label, with an object name for tests when given.
 QLabel* courseServiceLabel(const QString& text, const QString& name = {});
 // A rounded card around `child`.

@@ -14,6 +14,7 @@
 #include "features/course_services/presentation/pages/team_summaries_page.h"
 #include "features/course_services/presentation/pages/team_summary_page.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,9 +110,8 @@ void TermTeamSummariesSection::render() {
         }
         return;
     }
-    auto* heading = courseServiceLabel(courseServiceTextOf(this, QStringLiteral("team")));
-    setAppTextStyle(heading, AppTextStyle::titleMedium, AppTextStyleChange{.weight = 700});
-    column_->addWidget(heading);
+    // A section of the term page: headed like the page's other sections.
+    column_->addWidget(courseHeading(courseServiceTextOf(this, QStringLiteral("team"))));
     for (const TeamSummaryAvailable& entry : entries) {
         column_->addWidget(entryCard(entry));
     }

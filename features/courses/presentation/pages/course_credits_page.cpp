@@ -2,6 +2,7 @@
 
 #include "core/di/guard.h"
 #include "core/error/data_format_exception.h"
+#include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/localization/course_time.h"
 #include "core/localization/topic_texts.h"
@@ -20,7 +21,9 @@
 #include "features/courses/presentation/widgets/course_page_kit.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
+#include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "features/profile/presentation/widgets/profile_points_card.h"
+#include "features/tavix/presentation/widgets/tavix_ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +37,19 @@ QCoro::Task<AppListPage<CourseCreditLogEntry>> creditLedgerPage(std::shared_ptr<
     CourseCreditLogPage read = co_await std::move(reading);
     co_return AppListPage<CourseCreditLogEntry>{.items = QList<CourseCreditLogEntry>(read.items.begin(), read.items.end()),
                                                 .isLast = read.last};
+}
+
+// The credit pages show a read in a card: its quiet placeholder, its error with a retry, or its value.
+template <typename T, typename OnValue>
+QWidget* creditReadView(const AsyncValue<T>& value, std::function<void()> retry, OnValue&& onValue) {
+    return whenCached(
+        value, [&](const T& shown) -> QWidget* { return onValue(shown); },
+        [&](const std::exception_ptr& error) -> QWidget* {
+            auto* card = new PracticeCardSurface(new TavixErrorView(error, retry), {});
+            card->setObjectName(QStringLiteral("credits-read-error"));
+            return card;
+        },
+        []() -> QWidget* { return new PracticeCardSurface(courseReadPlaceholder(), {}); });
 }
 
 template <typename Read>
@@ -81,11 +97,10 @@ void CourseCreditsPage::renderOverview() {
                                                                       : QStringLiteral("—");
     column->addWidget(courseValueTile(QStringLiteral("credits-total"), courseGlyph::school,
                                       appInlineText(this, "总学分", "總學分", "Total credits"), total, CourseTileEnd::none,
-                                      {}));
-    column->addWidget(courseLine(appInlineText(this, "每一份努力，都在这里积累", "每一份努力，都在這裡累積", "Every effort adds up")));
+                                      {}, appInlineText(this, "每一份努力，都在这里积累", "每一份努力，都在這裡累積", "Every effort adds up")));
     column->addWidget(courseHeading(appInlineText(this, "课程学分", "課程學分", "Credits by course")));
     const AsyncValue<std::vector<Course>> courses = container_.read(myCoursesProvider)->state();
-    column->addWidget(courseReadView(this, courses, [this](const std::vector<Course>& items) -> QWidget* {
+    column->addWidget(creditReadView(courses, retry(), [this](const std::vector<Course>& items) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
         for (const Course& course : items) {
@@ -114,9 +129,9 @@ void CourseCreditsPage::renderOverview() {
                                         }}));
         }
         if (list->count() == 0) {
-            list->addWidget(courseLine(appInlineText(this, "参加课程后，可在这里查看学分", "參加課程後，可在這裡查看學分",
-                                                     "Your course credits will appear here after you join a course"),
-                                       QStringLiteral("credits-no-course")));
+            list->addWidget(courseNoteCard(appInlineText(this, "参加课程后，可在这里查看学分", "參加課程後，可在這裡查看學分",
+                                                         "Your course credits will appear here after you join a course"),
+                                           QStringLiteral("credits-no-course")));
         }
         return box;
     }));
@@ -134,15 +149,15 @@ void CourseCreditsPage::renderOverview() {
 void CourseCreditsPage::renderCourse() {
     QVBoxLayout* column = page_->column();
     const AsyncValue<CourseCredits> summary = container_.read(courseCreditsProvider(*courseId_))->state();
-    column->addWidget(courseReadView(this, summary, [this](const CourseCredits& credits) -> QWidget* {
+    column->addWidget(creditReadView(summary, retry(), [this](const CourseCredits& credits) -> QWidget* {
         QVBoxLayout* list = nullptr;
         QWidget* box = courseListBox(list);
         list->addWidget(courseValueTile(
             QStringLiteral("course-credits-total"), courseGlyph::school,
             appInlineText(this, "本课程学分", "本課程學分", "Course credits"),
-            credits.courseCreditsText(), CourseTileEnd::none, {}));
-        list->addWidget(courseLine(featureMessage(AppLocalizations::of(this), QStringLiteral("所有课程总学分 {p0}"),
-                                                  {MessageArgument(credits.totalCreditsText())})));
+            credits.courseCreditsText(), CourseTileEnd::none, {},
+            featureMessage(AppLocalizations::of(this), QStringLiteral("所有课程总学分 {p0}"),
+                           {MessageArgument(credits.totalCreditsText())})));
         list->addWidget(courseHeading(appInlineText(this, "各阶学分", "各階學分", "Credits by stage")));
         list->addWidget(courseLine(appInlineText(this, "每份作业取各期最高正式成绩，计入对应阶的学分。",
                                                  "每份作業取各期最高正式成績，計入對應階的學分。",
@@ -151,9 +166,9 @@ void CourseCreditsPage::renderCourse() {
         try {
             const std::vector<CourseCreditStage> stages = credits.stages();
             if (stages.empty()) {
-                list->addWidget(courseLine(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
-                                                         "Credits will appear here when grades are published"),
-                                           QStringLiteral("course-credits-empty")));
+                list->addWidget(courseNoteCard(appInlineText(this, "成绩公布后，学分会显示在这里", "成績公布後，學分會顯示在這裡",
+                                                             "Credits will appear here when grades are published"),
+                                               QStringLiteral("course-credits-empty")));
                 return box;
             }
             const std::vector<CourseAssignmentBest> bests = credits.bests();
@@ -235,6 +250,10 @@ QWidget* CourseCreditsPage::assignmentRow(const CourseAssignmentBest& best) {
                                            }});
 }
 
+std::function<void()> CourseCreditsPage::retry() {
+    return [this] { refresh().then([] {}); };
+}
+
 QCoro::Task<> CourseCreditsPage::refresh() {
     ProviderContainer& container = container_;
     if (courseId_) {
@@ -292,15 +311,15 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
              .body = balances});
     };
     params.emptyView = [this] {
-        return courseLine(appInlineText(this, "还没有学分变动记录", "還沒有學分變動記錄", "No credit changes yet"),
-                          QStringLiteral("credit-ledger-empty"));
+        return courseNoteCard(appInlineText(this, "还没有学分变动记录", "還沒有學分變動記錄", "No credit changes yet"),
+                              QStringLiteral("credit-ledger-empty"));
     };
     layout->addWidget(new AppRefreshAppBar({.title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
                                             .refresh = [this]() -> QCoro::Task<> { return list_->refresh(); },
                                             .refreshTooltip = appInlineText(this, "刷新", "重新整理", "Refresh")}));
     list_ = new AppPagedList<CourseCreditLogEntry>(std::move(params));
     list_->setObjectName(QStringLiteral("credit-ledger-list"));
-    layout->addWidget(list_, 1);
+    layout->addWidget(new AdaptiveContentFrame(list_, 1180), 1);
 }
 
 }  // namespace verdane

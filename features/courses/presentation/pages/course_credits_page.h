@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -27,6 +28,8 @@ public:
 
 private:
     void render();
+    // The error cards' retry: the refresh, not waited for.
+    std::function<void()> retry();
     void renderOverview();
     void renderCourse();
     void watchAssignments(const std::vector<CourseAssignmentBest>& bests);

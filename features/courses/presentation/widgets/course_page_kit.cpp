@@ -193,7 +193,7 @@ QWidget* courseExpandingCard(CourseExpandingCardParams params) {
 }
 
 QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QString& label, const QString& value,
-                         CourseTileEnd end, std::function<void()> onTap) {
+                         CourseTileEnd end, std::function<void()> onTap, const QString& note) {
     auto* content = new QWidget;
     const auto theme = AppTheme::of(content);
     auto* row = new QHBoxLayout(content);
@@ -209,12 +209,23 @@ QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QStrin
     setAppTextStyle(large, AppTextStyle::headlineSmall, AppTextStyleChange{.weight = 700});
     texts->addWidget(small);
     texts->addWidget(large);
+    if (!note.isEmpty()) {
+        auto* line = courseLine(note, QStringLiteral("course-value-note"));
+        setAppTextStyle(line, AppTextStyle::bodySmall);
+        texts->addWidget(line);
+    }
     row->addLayout(texts, 1);
     if (const char32_t glyphAtEnd = courseEndGlyph(end)) {
         row->addWidget(courseGlyphLabel(glyphAtEnd, theme->scheme.onSurfaceVariant, 20), 0, Qt::AlignVCenter);
     }
     auto* card = new PracticeCardSurface(content, {.onTap = std::move(onTap)});
     card->setObjectName(objectName);
+    return card;
+}
+
+QWidget* courseNoteCard(const QString& text, const QString& objectName) {
+    auto* card = new PracticeCardSurface(courseLine(text, objectName), {});
+    card->setObjectName(objectName + QStringLiteral("-card"));
     return card;
 }
 

@@ -66,9 +66,11 @@ struct CourseExpandingCardParams {
 };
 QWidget* courseExpandingCard(CourseExpandingCardParams params);
 
-// A value tile of a balances card: label above a large value.
+// A value tile of a balances card: label above a large value, and a note under it when given.
 QWidget* courseValueTile(const QString& objectName, char32_t glyph, const QString& label, const QString& value,
-                         CourseTileEnd end, std::function<void()> onTap);
+                         CourseTileEnd end, std::function<void()> onTap, const QString& note = {});
+// A card that holds one line of text: an empty list's message.
+QWidget* courseNoteCard(const QString& text, const QString& objectName);
 
 // A failed read's line and a read's quiet placeholder.
 QWidget* courseReadFailureView(QWidget* context, const std::exception_ptr& error);

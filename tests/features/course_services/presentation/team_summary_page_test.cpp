@@ -6,6 +6,7 @@
 
 #include "core/widgets/diagnostics/diagnostic_error_message.h"
 #include "core/widgets/diagnostics/operation_error_panel.h"
+#include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
@@ -39,6 +40,11 @@ TEST_F(TeamSummaryPageTest, TypingKeepsTheFormAndEnablesSubmit) {
     page->resize(860, 1000);
     page->show();
     ASSERT_TRUE(spinUntil([&] { return page->form() != nullptr; }));
+    QStringList barTexts;
+    for (const QLabel* label : page->findChild<AppRefreshAppBar*>()->findChildren<QLabel*>()) {
+        barTexts << label->text();
+    }
+    EXPECT_TRUE(barTexts.contains(QStringLiteral("Volunteer reflection"))) << "the bar names the summary";
     TavixDynamicForm* form = page->form();
     QWidget* holder = form->parentWidget();
     auto* submit = page->findChild<QPushButton*>(QStringLiteral("team-summary-submit"));

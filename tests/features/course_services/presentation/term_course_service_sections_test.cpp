@@ -6,6 +6,7 @@
 
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/application/course_summary_providers.h"
+#include "features/courses/presentation/widgets/course_page_kit.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
 #include "core/network/api/api_client.h"
@@ -73,12 +74,25 @@ TEST_F(TermCourseServiceSectionsTest, ThePracticeSummaryEntrySaysWhatItKnows) {
 
 TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheSubmissions) {
     ThemedWindow window(AppThemePreset::classicLight, {800, 600});
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     publishApp(&window.widget);
     auto* open = new TermTeamSummariesSection(container(), 12, 31, &window.widget);
     open->show();
     ASSERT_TRUE(spinUntil([&] { return open->findChild<QPushButton*>(QStringLiteral("course-term-team-history")); }));
     EXPECT_FALSE(open->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty())
         << "the term's open summaries are cards";
+    // The section heads the term page as its other sections do.
+    QLabel* heading = nullptr;
+    for (QLabel* label : open->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("服务总结")) {
+            heading = label;
+        }
+    }
+    ASSERT_NE(heading, nullptr);
+    QLabel* pageHeading = courseHeading(QStringLiteral("本期作业"));
+    pageHeading->setParent(&window.widget);
+    EXPECT_EQ(heading->font().pointSizeF(), pageHeading->font().pointSizeF());
+    EXPECT_EQ(heading->font().weight(), pageHeading->font().weight());
 
     // Term 30 has a reviewed submission but nothing open: the heading and the button, no card.
     auto* past = new TermTeamSummariesSection(container(), 12, 30, &window.widget);

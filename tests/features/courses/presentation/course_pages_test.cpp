@@ -261,6 +261,56 @@ TEST_F(CoursePagesTest, TheCreditsOverviewListsOnlyCoursesThatOpen) {
     EXPECT_TRUE(tileTitles(page, QStringLiteral("credits-course")).isEmpty());
 }
 
+TEST_F(CoursePagesTest, TheCourseCreditsWordTheirTotalInEachLanguage) {
+    struct Case {
+        QLocale locale;
+        QString total;
+    };
+    for (const Case& c : {Case{QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("所有课程总学分 0")},
+                          Case{QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                               QStringLiteral("所有課程總學分 0")},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Total across all courses: 0")}}) {
+        auto* page = place(new CourseCreditsPage(container(), 12, window(AppThemePreset::classicLight, {900, 900}, c.locale)));
+        ASSERT_TRUE(spinUntil([&] { return !texts(page, QStringLiteral("course-value-note")).isEmpty(); }));
+        EXPECT_EQ(texts(page, QStringLiteral("course-value-note")), QStringList{c.total});
+        window_.reset();
+    }
+}
+
+// The summary cards hold their notes, an empty list says so in a card, and a
+// failed read is a card whose retry reads again.
+TEST_F(CoursePagesTest, TheCreditPagesKeepTheirMessagesInCards) {
+    auto* overview = place(new CourseCreditsPage(container()));
+    ASSERT_TRUE(spinUntil([&] { return !tileTitles(overview, QStringLiteral("credits-course")).isEmpty(); }));
+    EXPECT_EQ(texts(overview->findChild<QWidget*>(QStringLiteral("credits-total")), QStringLiteral("course-value-note")),
+              QStringList{"每一份努力，都在这里积累"});
+
+    auto* course = place(new CourseCreditsPage(container(), 12));
+    ASSERT_TRUE(spinUntil([&] { return course->findChild<QWidget*>(QStringLiteral("course-credits-total")); }));
+    EXPECT_EQ(texts(course->findChild<QWidget*>(QStringLiteral("course-credits-total")), QStringLiteral("course-value-note")),
+              QStringList{"所有课程总学分 0"});
+
+    changeCourses([](Json& courses) { courses["courses"][0]["canEnter"] = false; courses["courses"][0]["canReadHistory"] = false; });
+    container().invalidate(myCoursesProvider);
+    ASSERT_TRUE(spinUntil([&] { return overview->findChild<QWidget*>(QStringLiteral("credits-no-course-card")); }));
+    EXPECT_EQ(texts(overview->findChild<QWidget*>(QStringLiteral("credits-no-course-card")), QStringLiteral("credits-no-course")),
+              QStringList{"参加课程后，可在这里查看学分"});
+
+    const QString catalog = QStringLiteral("/api/courses/catalog");
+    // Refused, not a passing failure: the course list known before does not stand in for it.
+    service().script({.path = catalog, .status = 400, .envelope = Envelope{.code = 400, .message = "refused", .errorCode = "COURSE_REFUSED"}});
+    auto* failed = place(new CourseCreditsPage(container()));
+    container().invalidate(myCoursesProvider);
+    QPushButton* retry = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QWidget* card = failed->findChild<QWidget*>(QStringLiteral("credits-read-error"));
+        return card && (retry = card->findChild<QPushButton*>());
+    }));
+    const qsizetype reads = service().requests(QStringLiteral("GET"), catalog).size();
+    retry->click();
+    ASSERT_TRUE(spinUntil([&] { return service().requests(QStringLiteral("GET"), catalog).size() > reads; }));
+}
+
 // A stage card opens to its assignment bests and stays open when the summary is read again.
 TEST_F(CoursePagesTest, AStageCardOpensToItsBestsAndStaysOpenAcrossARefresh) {
     auto* page = place(new CourseCreditsPage(container(), 12));
