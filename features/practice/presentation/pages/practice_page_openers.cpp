@@ -1,5 +1,7 @@
 #include "features/practice/presentation/pages/practice_page_openers.h"
 
+#include "core/theme/app_scope.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_calendar_page.h"
@@ -7,12 +9,37 @@
 #include "features/practice/presentation/pages/practice_page_links.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
+#include "features/practice/presentation/pages/practice_learning_page.h"
 #include "features/practice/presentation/pages/practice_plan_editor.h"
 #include "features/practice/presentation/pages/seed_cycle_plan_page.h"
 #include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/practice_heatmap.h"
 
 namespace verdane {
+
+PracticePageOpeners practicePageOpeners(ProviderContainer& container) {
+    Q_UNUSED(container);
+    PracticePageOpeners openers;
+    openers.openLearning = openPracticeLearning;
+    return openers;
+}
+
+QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> itemVersionId,
+                                   std::optional<qint64> seedId) {
+    if (!itemVersionId && !seedId) {
+        co_return;
+    }
+    ProviderContainer* container = appProviderContainerOf(context);
+    if (!container) {
+        container = publishedAppProviderContainer();
+    }
+    if (!container) {
+        co_return;
+    }
+    // Over the page of the shell that opened it, so the navigation stays beside it.
+    auto showing = pushAppPage(context, new PracticeLearningPage(*container, seedId, itemVersionId));
+    co_await std::move(showing);
+}
 
 QWidget* practiceCalendarPage(ProviderContainer& container) { return new PracticeCalendarPage(container); }
 
@@ -48,13 +75,15 @@ QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, 
     return new PracticeHeatmap(counts, start, end, posterStyle);
 }
 
-QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar) {
+QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
+                                      PracticePageOpeners openers) {
     CalendarScheduleList::Params params;
     params.calendar = calendar;
     if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
         params.entries = practiceEntries(*entries);
     }
     params.now = (*container.read(practiceClockProvider))();
+    params.openers = std::move(openers);
     return new CalendarScheduleList(container, std::move(params));
 }
 

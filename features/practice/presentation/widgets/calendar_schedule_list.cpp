@@ -15,7 +15,6 @@
 #include "features/practice/presentation/widgets/calendar_text.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
-#include "features/practice/presentation/widgets/practice_learning_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,14 +201,16 @@ QCoro::Task<> CalendarScheduleList::open(CalendarSlot slot) {
         opening.type = plan->type();
         opening.plan = plan;
         opening.occurrence = slot.occurrence();
-        auto composing = showPracticeEntryComposer(this, container, std::move(opening));
+        auto composing = showPracticeEntryComposer(this, container, std::move(opening), params_.openers.openLearning);
         co_await std::move(composing);
         // The list may be gone (the page rebuilt it); the calendar is read again all the same.
         container.invalidate(practiceRemoteCalendarProvider);
         co_return;
     }
-    auto learning = openPracticeLearning(this, slot.itemVersionId(), slot.seedId());
-    co_await std::move(learning);
+    if (params_.openers.openLearning) {
+        auto learning = params_.openers.openLearning(this, slot.itemVersionId(), slot.seedId());
+        co_await std::move(learning);
+    }
 }
 
 }  // namespace verdane

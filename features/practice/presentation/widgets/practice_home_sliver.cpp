@@ -84,8 +84,8 @@ struct PracticeHomeSliver::BuiltSection {
 };
 
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
-                                       QWidget* parent)
-    : QWidget(parent), container_(container), type_(type), showJournal_(showJournal), compact_(compact) {
+                                       PracticePageOpeners openers, QWidget* parent)
+    : QWidget(parent), container_(container), openers_(std::move(openers)), type_(type), showJournal_(showJournal), compact_(compact) {
     setObjectName(compact_ ? QStringLiteral("practice-home-compact") : QStringLiteral("practice-home-sliver"));
     sections_ = new QVBoxLayout(this);
     sections_->setContentsMargins(16, 8, 16, 8);
@@ -299,7 +299,7 @@ void PracticeHomeSliver::render() {
     if (calendarShown_) {
         if (!compact_) {
             clearSections();
-            if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar)) {
+            if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar, openers_)) {
                 list->setObjectName(QStringLiteral("calendar-home-content"));
                 sections_->addWidget(list);
             }
@@ -307,7 +307,7 @@ void PracticeHomeSliver::render() {
             // Kept across builds: it remembers how many missed pages the user asked to see.
             if (!calendarList_) {
                 clearSections();
-                calendarList_ = new CalendarCompactScheduleList(container_);
+                calendarList_ = new CalendarCompactScheduleList(container_, openers_);
                 sections_->addWidget(calendarList_);
             }
             calendarList_->setCalendar(**shownCalendar);
@@ -691,7 +691,8 @@ QWidget* PracticeHomeSliver::buildList(const PracticeHomeState& state, bool miss
                                                           } else {
                                                               self->tapUpcoming(occurrence);
                                                           }
-                                                      }},
+                                                      },
+                                                      .openLearning = openers_.openLearning},
                                                      this));
     }
     return box;
@@ -719,13 +720,14 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
                                                if (canRecord) {
                                                    auto recording = self->record(plan, occurrence);
                                                    Q_UNUSED(recording);
-                                               } else {
-                                                   auto reading = openPracticeLearning(
+                                               } else if (self->openers_.openLearning) {
+                                                   auto reading = self->openers_.openLearning(
                                                        self, practice_json::optionalText(occurrence.json(), "itemVersionId"),
                                                        occurrence.seedId());
                                                    Q_UNUSED(reading);
                                                }
-                                           }},
+                                           },
+                                           .openLearning = openers_.openLearning},
                                           this);
     }
     PracticeEmptyState::Params empty{.glyph = homeCardGlyph(card.icon),
@@ -747,8 +749,11 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
 void PracticeHomeSliver::tapUpcoming(const PracticeOccurrence& occurrence) {
     const std::optional<qint64> at = occurrence.scheduledAt();
     if (at && now() < *at - 900'000) {
-        auto reading = openPracticeLearning(this, practice_json::optionalText(occurrence.json(), "itemVersionId"),
-                                            occurrence.seedId());
+        if (!openers_.openLearning) {
+            return;
+        }
+        auto reading = openers_.openLearning(this, practice_json::optionalText(occurrence.json(), "itemVersionId"),
+                                             occurrence.seedId());
         Q_UNUSED(reading);
         return;
     }
@@ -798,7 +803,7 @@ QCoro::Task<> PracticeHomeSliver::record(PracticePlan plan, PracticeOccurrence o
     opening.type = plan.type();
     opening.plan = plan;
     opening.occurrence = occurrence;
-    auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+    auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openers_.openLearning);
     co_await std::move(composing);
     if (!self) {
         co_return;
@@ -817,7 +822,7 @@ QCoro::Task<> PracticeHomeSliver::freeEntry() {
     const auto self = guardOf(this);
     PracticeComposerOpening opening;
     opening.type = type_;
-    auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+    auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openers_.openLearning);
     co_await std::move(composing);
     if (!self) {
         co_return;
