@@ -6,6 +6,7 @@
 #include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_calendar_page.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
+#include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_page_links.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
@@ -18,9 +19,11 @@
 namespace verdane {
 
 PracticePageOpeners practicePageOpeners(ProviderContainer& container) {
-    Q_UNUSED(container);
     PracticePageOpeners openers;
     openers.openLearning = openPracticeLearning;
+    openers.openEntry = [container = &container](QWidget* from, QString entryId) {
+        return openPracticeEntryDetailPage(from, *container, std::move(entryId));
+    };
     return openers;
 }
 

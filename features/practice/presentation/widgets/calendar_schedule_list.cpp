@@ -8,7 +8,6 @@
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_time.h"
-#include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "features/practice/presentation/widgets/calendar_glyphs.h"
 #include "features/practice/presentation/widgets/calendar_schedule_strip.h"
@@ -163,8 +162,8 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
             std::function<void()> tap;
             if (const std::optional<QString> entryId = slot.entryId()) {
                 tap = [guard = QPointer<CalendarScheduleList>(this), entryId = *entryId] {
-                    if (guard) {
-                        auto opening = openPracticeEntryDetailPage(guard, guard->container_, entryId);
+                    if (guard && guard->params_.openers.openEntry) {
+                        auto opening = guard->params_.openers.openEntry(guard, entryId);
                         Q_UNUSED(opening);
                     }
                 };

@@ -21,6 +21,8 @@ struct PracticePageOpeners {
         std::function<QCoro::Task<>(QWidget* from, std::optional<QString> itemVersionId, std::optional<qint64> seedId)>;
 
     OpenLearning openLearning;
+    // Pushes the detail page of a recorded entry over `from`'s window and completes once it is closed.
+    std::function<QCoro::Task<>(QWidget* from, QString entryId)> openEntry;
 };
 
 }  // namespace verdane
