@@ -2,7 +2,6 @@
 
 #include "core/theme/app_scope.h"
 #include "core/widgets/dialogs/app_page_route.h"
-#include "features/practice/application/practice_providers.h"
 #include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_calendar_page.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
@@ -13,7 +12,6 @@
 #include "features/practice/presentation/pages/practice_learning_page.h"
 #include "features/practice/presentation/pages/practice_plan_editor.h"
 #include "features/practice/presentation/pages/seed_cycle_plan_page.h"
-#include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/practice_heatmap.h"
 
 namespace verdane {
@@ -24,6 +22,14 @@ PracticePageOpeners practicePageOpeners(ProviderContainer& container) {
     openers.openEntry = [container = &container](QWidget* from, QString entryId) {
         return openPracticeEntryDetailPage(from, *container, std::move(entryId));
     };
+    openers.calendarPage = [container = &container] { return practiceCalendarPage(*container); };
+    openers.seedCyclePlanPage = [container = &container](PracticePlan plan) {
+        return seedCyclePlanPage(*container, std::move(plan));
+    };
+    openers.achievementsPage = [container = &container](PracticeType type) {
+        return practiceAchievementsPage(*container, type, std::nullopt);
+    };
+    openers.reminderSettingsPage = [container = &container] { return practiceReminderSettingsPage(*container); };
     return openers;
 }
 
@@ -76,18 +82,6 @@ QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::opti
 
 QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, qint64 end, bool posterStyle) {
     return new PracticeHeatmap(counts, start, end, posterStyle);
-}
-
-QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
-                                      PracticePageOpeners openers) {
-    CalendarScheduleList::Params params;
-    params.calendar = calendar;
-    if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
-        params.entries = practiceEntries(*entries);
-    }
-    params.now = (*container.read(practiceClockProvider))();
-    params.openers = std::move(openers);
-    return new CalendarScheduleList(container, std::move(params));
 }
 
 }  // namespace verdane

@@ -42,8 +42,5 @@ QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::opti
 // The heatmap of records per business day over [start, end), in the share
 // palette for a poster; null where there is none.
 QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, qint64 end, bool posterStyle);
-// The weekly calendar's schedule list in its full form, or null where there is none.
-QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
-                                      PracticePageOpeners openers);
 
 }  // namespace verdane

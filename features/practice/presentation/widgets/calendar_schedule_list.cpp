@@ -212,4 +212,16 @@ QCoro::Task<> CalendarScheduleList::open(CalendarSlot slot) {
     }
 }
 
+CalendarScheduleList* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
+                                                   PracticePageOpeners openers) {
+    CalendarScheduleList::Params params;
+    params.calendar = calendar;
+    if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
+        params.entries = practiceEntries(*entries);
+    }
+    params.now = (*container.read(practiceClockProvider))();
+    params.openers = std::move(openers);
+    return new CalendarScheduleList(container, std::move(params));
+}
+
 }  // namespace verdane

@@ -49,4 +49,8 @@ private:
     CalendarScheduleSets sets_;
 };
 
+// The weekly calendar's schedule list in its full form, with the current entries and clock.
+CalendarScheduleList* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
+                                                   PracticePageOpeners openers);
+
 }  // namespace verdane

@@ -12,8 +12,8 @@
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/practice/domain/practice_time.h"
-#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/calendar_compact_schedule_list.h"
+#include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
@@ -557,9 +557,9 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
         const PracticePlan plan = *shownPlan;
         entry(practice_glyph::route, appInlineText(this, "本轮进度", "本輪進度", "Round progress"),
               QStringLiteral("practice-menu-round"), [self, plan] {
-                  if (self) {
-                      ProviderContainer* container = &self->container_;
-                      auto opening = self->open([container, plan] { return seedCyclePlanPage(*container, plan); });
+                  if (self && self->openers_.seedCyclePlanPage) {
+                      auto opening =
+                          self->open([build = self->openers_.seedCyclePlanPage, plan] { return build(plan); });
                       Q_UNUSED(opening);
                   }
               });
@@ -567,18 +567,15 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
     const PracticeType type = type_;
     entry(practice_glyph::insights, appFeatureText(this, QStringLiteral("我的练习时光")),
           QStringLiteral("practice-menu-achievements"), [self, type] {
-              if (self) {
-                  ProviderContainer* container = &self->container_;
-                  auto opening = self->open(
-                      [container, type] { return practiceAchievementsPage(*container, type, std::nullopt); });
+              if (self && self->openers_.achievementsPage) {
+                  auto opening = self->open([build = self->openers_.achievementsPage, type] { return build(type); });
                   Q_UNUSED(opening);
               }
           });
     entry(practice_glyph::notifications, appFeatureText(this, QStringLiteral("提醒设置")),
           QStringLiteral("practice-menu-reminders"), [self] {
               if (self) {
-                  ProviderContainer* container = &self->container_;
-                  auto opening = self->open([container] { return practiceReminderSettingsPage(*container); });
+                  auto opening = self->open(self->openers_.reminderSettingsPage);
                   Q_UNUSED(opening);
               }
           });
@@ -787,6 +784,9 @@ void PracticeHomeSliver::applyPickedDay(qint64 pickedUtcMidnight) {
 }
 
 QCoro::Task<> PracticeHomeSliver::open(AppDialogBuilder page) {
+    if (!page) {
+        co_return;
+    }
     const auto self = guardOf(this);
     auto showing = pushAppPage(this, std::move(page));
     co_await std::move(showing);
@@ -813,8 +813,7 @@ QCoro::Task<> PracticeHomeSliver::record(PracticePlan plan, PracticeOccurrence o
 }
 
 QCoro::Task<> PracticeHomeSliver::manage() {
-    ProviderContainer* container = &container_;
-    auto opening = open([container] { return practiceCalendarPage(*container); });
+    auto opening = open(openers_.calendarPage);
     co_await std::move(opening);
 }
 

@@ -4,6 +4,9 @@
 // widgets stay below the pages. The page that shows the widgets (or the
 // feature's wiring, for a widget another feature shows) fills them in with
 // practicePageOpeners. An opener left unset leaves its tap doing nothing.
+#include "features/practice/domain/practice_plan.h"
+#include "features/practice/domain/practice_type.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -23,6 +26,13 @@ struct PracticePageOpeners {
     OpenLearning openLearning;
     // Pushes the detail page of a recorded entry over `from`'s window and completes once it is closed.
     std::function<QCoro::Task<>(QWidget* from, QString entryId)> openEntry;
+    // The pages the practice home's plan menu pushes, each built as it opens:
+    // the weekly calendar, a seed-cycle plan's round, a type's achievements
+    // and the reminder settings.
+    std::function<QWidget*()> calendarPage;
+    std::function<QWidget*(PracticePlan plan)> seedCyclePlanPage;
+    std::function<QWidget*(PracticeType type)> achievementsPage;
+    std::function<QWidget*()> reminderSettingsPage;
 };
 
 }  // namespace verdane
