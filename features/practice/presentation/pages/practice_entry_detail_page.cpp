@@ -731,7 +731,8 @@ QCoro::Task<> PracticeEntryDetailPage::append() {
         co_return;
     }
     try {
-        auto composing = showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
+        auto composing =
+            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
         co_await std::move(composing);
     } catch (...) {
         if (self) {
@@ -755,7 +756,8 @@ QCoro::Task<> PracticeEntryDetailPage::editLocal() {
         co_return;
     }
     try {
-        auto composing = showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
+        auto composing =
+            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
         co_await std::move(composing);
     } catch (...) {
         if (self) {

@@ -85,7 +85,12 @@ struct PracticeHomeSliver::BuiltSection {
 
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
                                        PracticePageOpeners openers, QWidget* parent)
-    : QWidget(parent), container_(container), openers_(std::move(openers)), type_(type), showJournal_(showJournal), compact_(compact) {
+    : QWidget(parent),
+      container_(container),
+      openers_(std::move(openers)),
+      type_(type),
+      showJournal_(showJournal),
+      compact_(compact) {
     setObjectName(compact_ ? QStringLiteral("practice-home-compact") : QStringLiteral("practice-home-sliver"));
     sections_ = new QVBoxLayout(this);
     sections_->setContentsMargins(16, 8, 16, 8);

@@ -104,10 +104,11 @@ TEST_F(PracticeEntryComposerTest, ANewEntryOpensOnlyOnceItsOccurrenceIsOpen) {
         opening.occurrence = occurrence(c.occurrence);
         bool done = false;
         std::optional<QString> answer = QStringLiteral("unset");
-        showPracticeEntryComposer(window_.get(), container(), opening, openPracticeLearning).then([&](std::optional<QString> entryId) {
-            answer = entryId;
-            done = true;
-        });
+        showPracticeEntryComposer(window_.get(), container(), opening, openPracticeLearning)
+            .then([&](std::optional<QString> entryId) {
+                answer = entryId;
+                done = true;
+            });
         ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
         if (c.opens) {
             ASSERT_NE(shownRoute()->findChild<PracticeEntryComposer*>(), nullptr);

@@ -194,8 +194,8 @@ TEST_F(PracticeGalleryTest, RendersTheJournalCardsAndTheLearningPage) {
             for (const Json& state : states) {
                 Json entry = base;
                 entry.update(state);
-                layout->addWidget(new PracticeJournalCard(PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [] {},
-                                                          openPracticeLearning));
+                layout->addWidget(new PracticeJournalCard(
+                    PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [] {}, openPracticeLearning));
             }
             layout->addWidget(new PracticeMetricsGrid({{QStringLiteral("12"), QStringLiteral("记录天数")},
                                                        {QStringLiteral("86%"), QStringLiteral("按时率")},

@@ -163,8 +163,8 @@ TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
         ASSERT_TRUE(painted.has_value());
         EXPECT_EQ(page->list()->visualRect(row).height(), painted->size.height() + 8);
 
-        auto* shown = new PracticeJournalCard(PracticeEntry::fromJson(entries[id]), practiceHomeBlue, [] {},
-                                              openPracticeLearning);
+        auto* shown = new PracticeJournalCard(
+            PracticeEntry::fromJson(entries[id]), practiceHomeBlue, [] {}, openPracticeLearning);
         place(shown, 0);
         shown->setFixedWidth(painted->size.width());
         viewsSettled();
@@ -209,7 +209,8 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
                         {{"p1", {{"planId", "p1"}, {"type", "STANDARD"}, {"status", "ACTIVE"}, {"version", 1},
                                  {"name", "计划"}, {"createdAt", practiceViewsNow - 30 * kHour},
                                  {"standardMode", "SEED_CYCLE"}, {"steps", steps}, {"scheduleMode", "DAILY"}}}}}});
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
     ASSERT_TRUE(spinUntil([&] { return sliver->shown().current.has_value(); }));
     ASSERT_TRUE(readsSettled(sliver));
     viewsSettled();
@@ -266,7 +267,8 @@ TEST_F(PracticeHomeJournalTest, AChangeOfReadsBuildsTheCardsAgainOnlyWhenWhatThe
     };
     Json entries{{"e1", journalEntry("e1", practiceViewsNow - 3 * kHour)}};
     servePractice(practice(false, entries));
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
     const auto journalIds = [&] {
         QStringList ids;
         for (const PracticeEntry& entry : sliver->journalEntries()) {

@@ -37,8 +37,9 @@ protected:
     PracticeJournalCard* show(Json entry, QLocale locale = QLocale(QLocale::Chinese, QLocale::China)) {
         window_ = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{480, 200});
         window_->widget.setLocale(locale);
-        auto* card = new PracticeJournalCard(PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent,
-                                             [this] { ++taps_; }, openPracticeLearning, &window_->widget);
+        auto* card = new PracticeJournalCard(
+            PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [this] { ++taps_; },
+            openPracticeLearning, &window_->widget);
         card->resize(460, 160);
         card->show();
         runPendingEvents();
