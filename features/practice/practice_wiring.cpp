@@ -41,7 +41,7 @@ QCoro::Task<> editQueuedPracticeEntry(QWidget* context, ProviderContainer& conta
                                          ? json::toQt(payload["type"].get<std::string>())
                                          : QString());
     opening.local = std::move(operation);
-    auto composing = showPracticeEntryComposer(context, container, std::move(opening));
+    auto composing = showPracticeEntryComposer(context, container, std::move(opening), openPracticeLearning);
     co_await std::move(composing);
 }
 
@@ -54,7 +54,7 @@ VerdanePracticeSection practiceHomeSection() {
         });
     };
     section.build = [](ProviderContainer& container, QString type) -> QWidget* {
-        return new PracticeHomeSliver(container, parsePracticeType(type), false, true);
+        return new PracticeHomeSliver(container, parsePracticeType(type), false, true, practicePageOpeners(container));
     };
     return section;
 }

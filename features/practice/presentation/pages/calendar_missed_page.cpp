@@ -6,6 +6,7 @@
 #include "features/practice/application/practice_calendar_missed_controller.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_time.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "features/practice/presentation/widgets/calendar_glyphs.h"
 #include "features/practice/presentation/widgets/calendar_page_frame.h"
@@ -58,7 +59,7 @@ QCoro::Task<> PracticeCalendarMissedPage::record(CalendarSlot slot) {
     opening.type = plan->type();
     opening.plan = plan;
     opening.occurrence = slot.occurrence();
-    auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+    auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openPracticeLearning);
     co_await std::move(composing);
     if (self) {
         controller_->recorded();

@@ -20,6 +20,7 @@
 #include "features/practice/presentation/pages/practice_calendar_editor.h"
 #include "features/practice/presentation/pages/practice_calendar_page_dialogs.h"
 #include "features/practice/presentation/pages/practice_page_links.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/calendar_column_grid.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "features/practice/presentation/widgets/calendar_glyphs.h"
@@ -279,6 +280,7 @@ QWidget* PracticeCalendarPage::scheduleSection(const PracticeCalendar& calendar)
         list.calendar = calendar;
         list.entries = controller_->state().entries;
         list.now = (*container_.read(practiceClockProvider))();
+        list.openers = practicePageOpeners(container_);
         list.openMissed = [this, calendar] {
             auto opening = pushAppPage(this, new PracticeCalendarMissedPage(container_, calendar));
             Q_UNUSED(opening);

@@ -20,6 +20,7 @@
 #include "features/goals/application/predefined_seed_l10n.h"
 #include "features/practice/domain/practice_time.h"
 #include "features/practice/presentation/pages/practice_entry_detail_items.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
@@ -583,7 +584,7 @@ QWidget* PracticeEntryDetailPage::buildSummary(const PracticeEntryDetailItem& it
         itemName->setWordWrap(true);
         setAppTextStyle(itemName, AppTextStyle::titleMedium, {.weight = 600});
         line->addWidget(itemName, 1);
-        auto* learning = new PracticeLearningButton(seed, entry.itemVersionId());
+        auto* learning = new PracticeLearningButton(seed, entry.itemVersionId(), openPracticeLearning);
         learning->setObjectName(QStringLiteral("practice-entry-learning"));
         line->addWidget(learning);
         column->addWidget(itemLine);
@@ -730,7 +731,8 @@ QCoro::Task<> PracticeEntryDetailPage::append() {
         co_return;
     }
     try {
-        auto composing = showPracticeEntryComposer(self.get(), self->container_, std::move(*opening));
+        auto composing =
+            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
         co_await std::move(composing);
     } catch (...) {
         if (self) {
@@ -754,7 +756,8 @@ QCoro::Task<> PracticeEntryDetailPage::editLocal() {
         co_return;
     }
     try {
-        auto composing = showPracticeEntryComposer(self.get(), self->container_, std::move(*opening));
+        auto composing =
+            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
         co_await std::move(composing);
     } catch (...) {
         if (self) {

@@ -12,6 +12,7 @@
 #include "features/offline_records/presentation/offline_queue_banner.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "features/practice/presentation/widgets/practice_journal_list_delegate.h"
@@ -52,7 +53,8 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
                                  [container, entryId] { return new PracticeEntryDetailPage(*container, entryId); });
                              Q_UNUSED(opening);
                          }
-                     });
+                     },
+                     openPracticeLearning);
                  return delegate_;
              },
          // Every rebuild of the home asks its row for a new layout; the list lays
@@ -70,7 +72,7 @@ PracticeHomePage::PracticeHomePage(ProviderContainer& container, PracticeType ty
     };
     parts.headers[0]->setMinimumHeight(1);
     parts.headers[0]->setContent(new OfflineQueueBanner(container_));
-    sliver_ = new PracticeHomeSliver(container_, type_, true, false);
+    sliver_ = new PracticeHomeSliver(container_, type_, true, false, practicePageOpeners(container_));
     parts.headers[1]->setContent(sliver_);
     auto* clearance = new QWidget;
     clearance->setFixedHeight(int(AppBottomNavigationClearance::of(this)) + 88);

@@ -6,7 +6,9 @@
 #include "features/practice/domain/practice_configuration.h"
 #include "features/practice/domain/practice_plan.h"
 #include "features/practice/domain/practice_type.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
+#include <QCoroTask>
 #include <QMap>
 #include <QString>
 
@@ -17,6 +19,14 @@ class QWidget;
 namespace verdane {
 
 class ProviderContainer;
+
+// The openers that the practice widgets shown over `container` are handed.
+PracticePageOpeners practicePageOpeners(ProviderContainer& container);
+// Pushes the learning page of the item version (or, without one, the seed)
+// over the whole window and completes once it is closed; with neither it does
+// nothing.
+QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> itemVersionId,
+                                   std::optional<qint64> seedId);
 
 QWidget* practiceCalendarPage(ProviderContainer& container);
 QWidget* practiceReminderSettingsPage(ProviderContainer& container);
@@ -32,7 +42,5 @@ QWidget* practiceConfigurationEditorPage(ProviderContainer& container, std::opti
 // The heatmap of records per business day over [start, end), in the share
 // palette for a poster; null where there is none.
 QWidget* practiceHeatmapView(const QMap<QString, qint64>& counts, qint64 start, qint64 end, bool posterStyle);
-// The weekly calendar's schedule list in its full form, or null where there is none.
-QWidget* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar);
 
 }  // namespace verdane

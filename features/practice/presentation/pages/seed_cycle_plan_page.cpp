@@ -57,7 +57,8 @@ SeedCycleOccurrenceTile::SeedCycleOccurrenceTile(PracticeOccurrence step, bool r
     lines->addWidget(practiceColouredLabel(this, (at ? practiceTime(texts, *at) : QString()) + QLatin1Char('\n') + status_,
                                            false, QStringLiteral("cycle-step-status")));
     row->addLayout(lines, 1);
-    auto* learning = new PracticeLearningButton(seed, practice_json::optionalText(step.json(), "itemVersionId"));
+    auto* learning = new PracticeLearningButton(seed, practice_json::optionalText(step.json(), "itemVersionId"),
+                                                openPracticeLearning);
     learning->setObjectName(QStringLiteral("practice-learning-") + step.id());
     row->addWidget(learning);
     std::function<void()> tap;
@@ -206,7 +207,7 @@ QCoro::Task<> SeedCyclePlanPage::openStep(PracticeOccurrence step, std::optional
         opening.type = plan_.type();
         opening.plan = plan_;
         opening.occurrence = step;
-        auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+        auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openPracticeLearning);
         co_await std::move(composing);
     }
     if (!self) {

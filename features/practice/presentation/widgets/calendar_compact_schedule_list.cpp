@@ -8,8 +8,9 @@
 
 namespace verdane {
 
-CalendarCompactScheduleList::CalendarCompactScheduleList(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+CalendarCompactScheduleList::CalendarCompactScheduleList(ProviderContainer& container, PracticePageOpeners openers,
+                                                         QWidget* parent)
+    : QWidget(parent), container_(container), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("calendar-home-content"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +61,7 @@ void CalendarCompactScheduleList::rebuild() {
     }
     params.now = (*container_.read(practiceClockProvider))();
     params.compact = true;
+    params.openers = openers_;
     for (int page = 1; page <= missedPages_; ++page) {
         const AsyncValue<Json> read = container_.read(practiceCalendarMissedProvider(page))->state();
         if (const Json* value = read.valueOrNull()) {

@@ -20,7 +20,8 @@ class ProviderContainer;
 class CalendarCompactScheduleList : public QWidget {
     Q_OBJECT
 public:
-    explicit CalendarCompactScheduleList(ProviderContainer& container, QWidget* parent = nullptr);
+    // `openers`: the pages its slots open.
+    CalendarCompactScheduleList(ProviderContainer& container, PracticePageOpeners openers, QWidget* parent = nullptr);
 
     // Shows `calendar` (with the current entries and clock) over the missed pages.
     void setCalendar(PracticeCalendar calendar);
@@ -35,6 +36,7 @@ private:
     void showMorePages(int builtWith);
 
     ProviderContainer& container_;
+    PracticePageOpeners openers_;
     std::optional<PracticeCalendar> calendar_;
     int missedPages_ = 1;
     std::vector<std::shared_ptr<void>> pageSubscriptions_;

@@ -8,14 +8,12 @@
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_time.h"
-#include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/widgets/calendar_controls.h"
 #include "features/practice/presentation/widgets/calendar_glyphs.h"
 #include "features/practice/presentation/widgets/calendar_schedule_strip.h"
 #include "features/practice/presentation/widgets/calendar_text.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
-#include "features/practice/presentation/widgets/practice_learning_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,8 +162,8 @@ CalendarScheduleList::CalendarScheduleList(ProviderContainer& container, Params 
             std::function<void()> tap;
             if (const std::optional<QString> entryId = slot.entryId()) {
                 tap = [guard = QPointer<CalendarScheduleList>(this), entryId = *entryId] {
-                    if (guard) {
-                        auto opening = openPracticeEntryDetailPage(guard, guard->container_, entryId);
+                    if (guard && guard->params_.openers.openEntry) {
+                        auto opening = guard->params_.openers.openEntry(guard, entryId);
                         Q_UNUSED(opening);
                     }
                 };
@@ -202,14 +200,28 @@ QCoro::Task<> CalendarScheduleList::open(CalendarSlot slot) {
         opening.type = plan->type();
         opening.plan = plan;
         opening.occurrence = slot.occurrence();
-        auto composing = showPracticeEntryComposer(this, container, std::move(opening));
+        auto composing = showPracticeEntryComposer(this, container, std::move(opening), params_.openers.openLearning);
         co_await std::move(composing);
         // The list may be gone (the page rebuilt it); the calendar is read again all the same.
         container.invalidate(practiceRemoteCalendarProvider);
         co_return;
     }
-    auto learning = openPracticeLearning(this, slot.itemVersionId(), slot.seedId());
-    co_await std::move(learning);
+    if (params_.openers.openLearning) {
+        auto learning = params_.openers.openLearning(this, slot.itemVersionId(), slot.seedId());
+        co_await std::move(learning);
+    }
+}
+
+CalendarScheduleList* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
+                                                   PracticePageOpeners openers) {
+    CalendarScheduleList::Params params;
+    params.calendar = calendar;
+    if (const auto* entries = container.read(practiceEntriesProvider)->state().valueOrNull()) {
+        params.entries = practiceEntries(*entries);
+    }
+    params.now = (*container.read(practiceClockProvider))();
+    params.openers = std::move(openers);
+    return new CalendarScheduleList(container, std::move(params));
 }
 
 }  // namespace verdane

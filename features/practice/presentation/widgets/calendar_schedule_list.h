@@ -4,6 +4,7 @@
 // Tapping a recordable slot opens the entry composer, then the calendar is
 // read again; any other tappable slot opens its learning material.
 #include "features/practice/domain/calendar_schedule_sets.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -33,6 +34,8 @@ public:
         std::function<void()> retryMissed;
         // Opens the page of all missed items (full form).
         std::function<void()> openMissed;
+        // The pages its slots open.
+        PracticePageOpeners openers;
     };
     CalendarScheduleList(ProviderContainer& container, Params params, QWidget* parent = nullptr);
 
@@ -45,5 +48,9 @@ private:
     Params params_;
     CalendarScheduleSets sets_;
 };
+
+// The weekly calendar's schedule list in its full form, with the current entries and clock.
+CalendarScheduleList* practiceCalendarScheduleList(ProviderContainer& container, const PracticeCalendar& calendar,
+                                                   PracticePageOpeners openers);
 
 }  // namespace verdane

@@ -119,7 +119,8 @@ QString composerRecordLabel(const Json& record) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> showPracticeEntryComposer(QWidget* context, ProviderContainer& container,
-                                                              PracticeComposerOpening opening) {
+                                                              PracticeComposerOpening opening,
+                                                              PracticePageOpeners::OpenLearning openLearning) {
     const QPointer<QWidget> guard(context);
     if (opening.newEntry() && opening.occurrence) {
         const qint64 opensAt = practiceOpeningTime(*opening.occurrence);
@@ -135,9 +136,12 @@ QCoro::Task<std::optional<QString>> showPracticeEntryComposer(QWidget* context, 
     }
     auto controller = std::make_shared<PracticeEntryComposerController>(container, std::move(opening));
     ProviderContainer* scope = &container;
-    auto showing = showAppAnchoredDialog(
-        context, [scope, controller, context] { return new PracticeEntryComposer(*scope, controller, context); },
-        {.barrierDismissible = false});
+    auto showing =
+        showAppAnchoredDialog(context,
+                              [scope, controller, openLearning = std::move(openLearning), context] {
+                                  return new PracticeEntryComposer(*scope, controller, openLearning, context);
+                              },
+                              {.barrierDismissible = false});
     const std::optional<QVariant> closed = co_await std::move(showing);
     controller->dispose();
     if (!closed || closed->toString().isEmpty()) {
@@ -160,9 +164,13 @@ AppBoxConstraints composerWidth(const QWidget* look) {
 
 PracticeEntryComposer::PracticeEntryComposer(ProviderContainer& container,
                                              std::shared_ptr<PracticeEntryComposerController> controller,
-                                             QWidget* context)
+                                             PracticePageOpeners::OpenLearning openLearning, QWidget* context)
     // Built under its context, whose theme its views take; the dialog's route then takes it over.
-    : QWidget(context), container_(container), controller_(std::move(controller)), context_(context) {
+    : QWidget(context),
+      container_(container),
+      controller_(std::move(controller)),
+      openLearning_(std::move(openLearning)),
+      context_(context) {
     setObjectName(QStringLiteral("practice-composer-dialog"));
     if (context) {
         setLocale(context->locale());
@@ -322,9 +330,9 @@ QWidget* PracticeEntryComposer::buildHeader() {
         column->addWidget(time);
     }
     line->addWidget(texts, 1);
-    auto* learning = new PracticeLearningButton(
-        standard ? std::optional<qint64>(controller_->state().form.seedId) : std::nullopt, opening.itemVersionId(),
-        nullptr, QStringLiteral("学习说明"));
+    auto* learning =
+        new PracticeLearningButton(standard ? std::optional<qint64>(controller_->state().form.seedId) : std::nullopt,
+                                   opening.itemVersionId(), openLearning_, nullptr, QStringLiteral("学习说明"));
     learning->setObjectName(QStringLiteral("practice-composer-learning"));
     line->addWidget(learning, 0, Qt::AlignVCenter);
     return header;

@@ -6,6 +6,7 @@
 // change to it; it closes with the saved entry's id, or with nothing after a
 // dismissal that the user confirmed when something had changed.
 #include "features/practice/application/practice_entry_composer_controller.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,14 +36,16 @@ class ProviderContainer;
 // entry's id, or nothing when it was dismissed or not shown. A new entry for
 // an occurrence that is not open yet shows when it opens instead. A queued or
 // appended entry whose records cannot be read throws DataFormatException.
+// `openLearning` is what its book button opens.
 QCoro::Task<std::optional<QString>> showPracticeEntryComposer(QWidget* context, ProviderContainer& container,
-                                                              PracticeComposerOpening opening);
+                                                              PracticeComposerOpening opening,
+                                                              PracticePageOpeners::OpenLearning openLearning);
 
 class PracticeEntryComposer : public QWidget {
     Q_OBJECT
 public:
     PracticeEntryComposer(ProviderContainer& container, std::shared_ptr<PracticeEntryComposerController> controller,
-                          QWidget* context);
+                          PracticePageOpeners::OpenLearning openLearning, QWidget* context);
     ~PracticeEntryComposer() override;
 
     PracticeEntryComposerController& controller() const { return *controller_; }
@@ -82,6 +85,7 @@ private:
 
     ProviderContainer& container_;
     std::shared_ptr<PracticeEntryComposerController> controller_;
+    PracticePageOpeners::OpenLearning openLearning_;
     QPointer<QWidget> context_;
     QWidget* form_ = nullptr;
     QScrollArea* scroll_ = nullptr;

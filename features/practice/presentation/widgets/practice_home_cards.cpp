@@ -53,8 +53,8 @@ PracticeOccurrenceCard::PracticeOccurrenceCard(Params params, QWidget* parent)
     }
     const QString record = appInlineText(this, "记录这一次", "記錄這一次", "Record this moment");
     const QString title = practiceOccurrenceTitle(texts, occurrence);
-    auto* learning = new PracticeLearningButton(occurrence.seedId(),
-                                                practice_json::optionalText(occurrence.json(), "itemVersionId"));
+    auto* learning = new PracticeLearningButton(
+        occurrence.seedId(), practice_json::optionalText(occurrence.json(), "itemVersionId"), params_.openLearning);
     learning->setObjectName(QStringLiteral("practice-learning-") + occurrence.id());
 
     auto* content = new QWidget;

@@ -3,6 +3,7 @@
 // main card or a list card) telling whether it can be recorded yet or was
 // missed, the progress line of a plan, and the empty states.
 #include "features/practice/domain/practice_plan.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
 #include <QColor>
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
         bool primary = false;
         bool compact = false;
         std::function<void()> onTap;
+        // What its book button opens.
+        PracticePageOpeners::OpenLearning openLearning;
     };
     explicit PracticeOccurrenceCard(Params params, QWidget* parent = nullptr);
 

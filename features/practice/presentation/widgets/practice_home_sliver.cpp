@@ -12,8 +12,8 @@
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_schedule_rules.h"
 #include "features/practice/domain/practice_time.h"
-#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/calendar_compact_schedule_list.h"
+#include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
@@ -84,8 +84,13 @@ struct PracticeHomeSliver::BuiltSection {
 };
 
 PracticeHomeSliver::PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
-                                       QWidget* parent)
-    : QWidget(parent), container_(container), type_(type), showJournal_(showJournal), compact_(compact) {
+                                       PracticePageOpeners openers, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      openers_(std::move(openers)),
+      type_(type),
+      showJournal_(showJournal),
+      compact_(compact) {
     setObjectName(compact_ ? QStringLiteral("practice-home-compact") : QStringLiteral("practice-home-sliver"));
     sections_ = new QVBoxLayout(this);
     sections_->setContentsMargins(16, 8, 16, 8);
@@ -299,7 +304,7 @@ void PracticeHomeSliver::render() {
     if (calendarShown_) {
         if (!compact_) {
             clearSections();
-            if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar)) {
+            if (QWidget* list = practiceCalendarScheduleList(container_, **shownCalendar, openers_)) {
                 list->setObjectName(QStringLiteral("calendar-home-content"));
                 sections_->addWidget(list);
             }
@@ -307,7 +312,7 @@ void PracticeHomeSliver::render() {
             // Kept across builds: it remembers how many missed pages the user asked to see.
             if (!calendarList_) {
                 clearSections();
-                calendarList_ = new CalendarCompactScheduleList(container_);
+                calendarList_ = new CalendarCompactScheduleList(container_, openers_);
                 sections_->addWidget(calendarList_);
             }
             calendarList_->setCalendar(**shownCalendar);
@@ -557,9 +562,9 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
         const PracticePlan plan = *shownPlan;
         entry(practice_glyph::route, appInlineText(this, "本轮进度", "本輪進度", "Round progress"),
               QStringLiteral("practice-menu-round"), [self, plan] {
-                  if (self) {
-                      ProviderContainer* container = &self->container_;
-                      auto opening = self->open([container, plan] { return seedCyclePlanPage(*container, plan); });
+                  if (self && self->openers_.seedCyclePlanPage) {
+                      auto opening =
+                          self->open([build = self->openers_.seedCyclePlanPage, plan] { return build(plan); });
                       Q_UNUSED(opening);
                   }
               });
@@ -567,18 +572,15 @@ QWidget* PracticeHomeSliver::buildMenu(const std::optional<PracticePlan>& shownP
     const PracticeType type = type_;
     entry(practice_glyph::insights, appFeatureText(this, QStringLiteral("我的练习时光")),
           QStringLiteral("practice-menu-achievements"), [self, type] {
-              if (self) {
-                  ProviderContainer* container = &self->container_;
-                  auto opening = self->open(
-                      [container, type] { return practiceAchievementsPage(*container, type, std::nullopt); });
+              if (self && self->openers_.achievementsPage) {
+                  auto opening = self->open([build = self->openers_.achievementsPage, type] { return build(type); });
                   Q_UNUSED(opening);
               }
           });
     entry(practice_glyph::notifications, appFeatureText(this, QStringLiteral("提醒设置")),
           QStringLiteral("practice-menu-reminders"), [self] {
               if (self) {
-                  ProviderContainer* container = &self->container_;
-                  auto opening = self->open([container] { return practiceReminderSettingsPage(*container); });
+                  auto opening = self->open(self->openers_.reminderSettingsPage);
                   Q_UNUSED(opening);
               }
           });
@@ -691,7 +693,8 @@ QWidget* PracticeHomeSliver::buildList(const PracticeHomeState& state, bool miss
                                                           } else {
                                                               self->tapUpcoming(occurrence);
                                                           }
-                                                      }},
+                                                      },
+                                                      .openLearning = openers_.openLearning},
                                                      this));
     }
     return box;
@@ -719,13 +722,14 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
                                                if (canRecord) {
                                                    auto recording = self->record(plan, occurrence);
                                                    Q_UNUSED(recording);
-                                               } else {
-                                                   auto reading = openPracticeLearning(
+                                               } else if (self->openers_.openLearning) {
+                                                   auto reading = self->openers_.openLearning(
                                                        self, practice_json::optionalText(occurrence.json(), "itemVersionId"),
                                                        occurrence.seedId());
                                                    Q_UNUSED(reading);
                                                }
-                                           }},
+                                           },
+                                           .openLearning = openers_.openLearning},
                                           this);
     }
     PracticeEmptyState::Params empty{.glyph = homeCardGlyph(card.icon),
@@ -747,8 +751,11 @@ QWidget* PracticeHomeSliver::buildMainCard(const PracticeHomeState& state) {
 void PracticeHomeSliver::tapUpcoming(const PracticeOccurrence& occurrence) {
     const std::optional<qint64> at = occurrence.scheduledAt();
     if (at && now() < *at - 900'000) {
-        auto reading = openPracticeLearning(this, practice_json::optionalText(occurrence.json(), "itemVersionId"),
-                                            occurrence.seedId());
+        if (!openers_.openLearning) {
+            return;
+        }
+        auto reading = openers_.openLearning(this, practice_json::optionalText(occurrence.json(), "itemVersionId"),
+                                             occurrence.seedId());
         Q_UNUSED(reading);
         return;
     }
@@ -782,6 +789,9 @@ void PracticeHomeSliver::applyPickedDay(qint64 pickedUtcMidnight) {
 }
 
 QCoro::Task<> PracticeHomeSliver::open(AppDialogBuilder page) {
+    if (!page) {
+        co_return;
+    }
     const auto self = guardOf(this);
     auto showing = pushAppPage(this, std::move(page));
     co_await std::move(showing);
@@ -798,7 +808,7 @@ QCoro::Task<> PracticeHomeSliver::record(PracticePlan plan, PracticeOccurrence o
     opening.type = plan.type();
     opening.plan = plan;
     opening.occurrence = occurrence;
-    auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+    auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openers_.openLearning);
     co_await std::move(composing);
     if (!self) {
         co_return;
@@ -808,8 +818,7 @@ QCoro::Task<> PracticeHomeSliver::record(PracticePlan plan, PracticeOccurrence o
 }
 
 QCoro::Task<> PracticeHomeSliver::manage() {
-    ProviderContainer* container = &container_;
-    auto opening = open([container] { return practiceCalendarPage(*container); });
+    auto opening = open(openers_.calendarPage);
     co_await std::move(opening);
 }
 
@@ -817,7 +826,7 @@ QCoro::Task<> PracticeHomeSliver::freeEntry() {
     const auto self = guardOf(this);
     PracticeComposerOpening opening;
     opening.type = type_;
-    auto composing = showPracticeEntryComposer(this, container_, std::move(opening));
+    auto composing = showPracticeEntryComposer(this, container_, std::move(opening), openers_.openLearning);
     co_await std::move(composing);
     if (!self) {
         co_return;

@@ -11,6 +11,7 @@
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/practice/domain/practice_home_rules.h"
 #include "features/practice/domain/practice_type.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -32,8 +33,9 @@ class RepeatingTimer;
 class PracticeHomeSliver : public QWidget {
     Q_OBJECT
 public:
+    // `openers`: the pages it leads to.
     PracticeHomeSliver(ProviderContainer& container, PracticeType type, bool showJournal, bool compact,
-                       QWidget* parent = nullptr);
+                       PracticePageOpeners openers, QWidget* parent = nullptr);
     ~PracticeHomeSliver() override;
 
     PracticeType type() const { return type_; }
@@ -97,6 +99,7 @@ private:
     void showJournal(bool shown, bool entriesDerived);
 
     ProviderContainer& container_;
+    PracticePageOpeners openers_;
     PracticeType type_;
     bool showJournal_;
     bool compact_;

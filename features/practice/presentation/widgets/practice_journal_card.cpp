@@ -96,7 +96,8 @@ PracticeJournalCardText journalText(const QWidget* card, const GoalElidedLabel* 
 
 }  // namespace
 
-PracticeJournalCard::PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap, QWidget* parent)
+PracticeJournalCard::PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap,
+                                         PracticePageOpeners::OpenLearning openLearning, QWidget* parent)
     : QWidget(parent), entry_(std::move(entry)), accent_(accent) {
     setObjectName(QStringLiteral("practice-journal-card"));
     auto* row = new QWidget;
@@ -130,7 +131,7 @@ PracticeJournalCard::PracticeJournalCard(PracticeEntry entry, QColor accent, std
     column->addWidget(status_);
     line->addWidget(texts_, 1);
 
-    learning_ = new PracticeLearningButton(std::nullopt, std::nullopt);
+    learning_ = new PracticeLearningButton(std::nullopt, std::nullopt, std::move(openLearning));
     line->addWidget(learning_, 0, Qt::AlignVCenter);
 
     surface_ = new PracticeCardSurface(row, {.tint = std::nullopt, .emphasis = false, .onTap = std::move(onTap)});

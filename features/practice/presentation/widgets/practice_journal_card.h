@@ -8,6 +8,7 @@
 // entry after the other (setEntry) and paints the parts it reports.
 #include "features/practice/domain/practice_entry.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
+#include "features/practice/presentation/widgets/practice_page_openers.h"
 
 #include <QColor>
 #include <QFont>
@@ -55,7 +56,9 @@ public:
     // The accent both lists give the card (a muted blue).
     static inline const QColor defaultAccent = QColor::fromRgba(0xFF527AA5);
 
-    PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap, QWidget* parent = nullptr);
+    // `openLearning`: what its book button opens.
+    PracticeJournalCard(PracticeEntry entry, QColor accent, std::function<void()> onTap,
+                        PracticePageOpeners::OpenLearning openLearning, QWidget* parent = nullptr);
 
     const PracticeEntry& entry() const { return entry_; }
     // Shows another entry in the same views.

@@ -30,12 +30,14 @@ void paintJournalText(QPainter& painter, const QPoint& origin, const PracticeJou
 }  // namespace
 
 PracticeJournalListDelegate::PracticeJournalListDelegate(PagedListModel* model, QListView* list, QColor accent,
-                                                         Open open)
+                                                         Open open, PracticePageOpeners::OpenLearning openLearning)
     : PagedListDelegate(model, list),
       model_(model),
       list_(list),
       open_(std::move(open)),
-      card_(new PracticeJournalCard(PracticeEntry::fromJson(Json::object()), accent, {}, list)) {
+      openLearning_(std::move(openLearning)),
+      // Laid out and painted from, never clicked: the list opens what its rows show.
+      card_(new PracticeJournalCard(PracticeEntry::fromJson(Json::object()), accent, {}, {}, list)) {
     card_->setObjectName(QStringLiteral("practice-journal-measure"));
     card_->hide();
     card_->learningButton()->setFocusPolicy(Qt::NoFocus);
@@ -207,10 +209,10 @@ void PracticeJournalListDelegate::setHovered(const QModelIndex& index, bool onLe
 
 void PracticeJournalListDelegate::openLearning(const QModelIndex& index) {
     const std::optional<PracticeJournalCardParts> parts = partsOf(index);
-    if (!parts || !parts->learning) {
+    if (!parts || !parts->learning || !openLearning_) {
         return;
     }
-    auto opening = openPracticeLearning(list_, parts->learningItemVersionId, parts->learningSeed);
+    auto opening = openLearning_(list_, parts->learningItemVersionId, parts->learningSeed);
     Q_UNUSED(opening);
 }
 

@@ -32,7 +32,8 @@ public:
     static constexpr QMargins rowPadding{16, 4, 16, 4};
     static constexpr int buildMargin = 160;  // pixels above and below the viewport whose rows are laid out
 
-    PracticeJournalListDelegate(PagedListModel* model, QListView* list, QColor accent, Open open);
+    PracticeJournalListDelegate(PagedListModel* model, QListView* list, QColor accent, Open open,
+                                PracticePageOpeners::OpenLearning openLearning);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -73,6 +74,7 @@ private:
     PagedListModel* model_ = nullptr;
     QListView* list_ = nullptr;
     Open open_;
+    PracticePageOpeners::OpenLearning openLearning_;
     PracticeJournalCard* card_ = nullptr;  // the hidden card that lays rows out
     mutable QCache<QString, Laid> laid_{256};
     mutable QHash<QString, int> heights_;

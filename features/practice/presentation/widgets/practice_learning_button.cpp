@@ -1,14 +1,9 @@
 #include "features/practice/presentation/widgets/practice_learning_button.h"
 
-#include "core/widgets/dialogs/app_page_route.h"
-
 #include "core/icons/verdane_icons.h"
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/dialogs/app_adaptive_dialog.h"
-#include "core/widgets/dialogs/app_page_route.h"
-#include "features/practice/presentation/pages/practice_learning_page.h"
 
 #include <QPainter>
 
@@ -20,26 +15,14 @@ constexpr char32_t practiceLearningBookGlyph = 0xEA19;  // menu_book
 
 }  // namespace
 
-QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> itemVersionId,
-                                   std::optional<qint64> seedId) {
-    if (!itemVersionId && !seedId) {
-        co_return;
-    }
-    ProviderContainer* container = appProviderContainerOf(context);
-    if (!container) {
-        container = publishedAppProviderContainer();
-    }
-    if (!container) {
-        co_return;
-    }
-    // Over the page of the shell that opened it, so the navigation stays beside it.
-    auto showing = pushAppPage(context, new PracticeLearningPage(*container, seedId, itemVersionId));
-    co_await std::move(showing);
-}
-
 PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
-                                               QWidget* parent, QString labelSource)
-    : QToolButton(parent), seedId_(seedId), itemVersionId_(std::move(itemVersionId)), labelSource_(std::move(labelSource)) {
+                                               PracticePageOpeners::OpenLearning open, QWidget* parent,
+                                               QString labelSource)
+    : QToolButton(parent),
+      seedId_(seedId),
+      itemVersionId_(std::move(itemVersionId)),
+      open_(std::move(open)),
+      labelSource_(std::move(labelSource)) {
     setObjectName(QStringLiteral("practice-learning-button"));
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
@@ -50,8 +33,10 @@ PracticeLearningButton::PracticeLearningButton(std::optional<qint64> seedId, std
         setEnabled(false);
     }
     connect(this, &QToolButton::clicked, this, [this] {
-        auto opening = openPracticeLearning(this, itemVersionId_, seedId_);
-        Q_UNUSED(opening);
+        if (open_) {
+            auto opening = open_(this, itemVersionId_, seedId_);
+            Q_UNUSED(opening);
+        }
     });
     syncTexts();
 }

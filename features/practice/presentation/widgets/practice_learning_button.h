@@ -2,7 +2,8 @@
 // The small book button beside a practice item: it opens the learning page
 // of the item version or the seed. With neither it shows nothing and takes
 // no room.
-#include <QCoroTask>
+#include "features/practice/presentation/widgets/practice_page_openers.h"
+
 #include <QToolButton>
 
 #include <optional>
@@ -11,18 +12,14 @@ class QPainter;
 
 namespace verdane {
 
-// Pushes the learning page of the item version (or, without one, the seed)
-// over the whole window and completes once it is closed; with neither it does
-// nothing.
-QCoro::Task<> openPracticeLearning(QWidget* context, std::optional<QString> itemVersionId,
-                                   std::optional<qint64> seedId);
-
 class PracticeLearningButton : public QToolButton {
     Q_OBJECT
 public:
-    // `labelSource`: the Simplified Chinese source of its tooltip and accessible name.
+    // `open` opens the learning page on a click; `labelSource`: the Simplified
+    // Chinese source of its tooltip and accessible name.
     PracticeLearningButton(std::optional<qint64> seedId, std::optional<QString> itemVersionId,
-                           QWidget* parent = nullptr, QString labelSource = QStringLiteral("学习内容"));
+                           PracticePageOpeners::OpenLearning open, QWidget* parent = nullptr,
+                           QString labelSource = QStringLiteral("学习内容"));
 
     // The button's glyph drawn at `rect` without its widget (a list that paints its rows); `highlighted`
     // under the pointer or with the focus, `down` while pressed.
@@ -48,6 +45,7 @@ private:
 
     std::optional<qint64> seedId_;
     std::optional<QString> itemVersionId_;
+    PracticePageOpeners::OpenLearning open_;
     QString labelSource_;
 };
 

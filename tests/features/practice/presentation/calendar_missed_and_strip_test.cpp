@@ -1,5 +1,6 @@
 #include "features/practice/application/practice_calendar_missed_controller.h"
 #include "features/practice/presentation/pages/calendar_missed_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/calendar_compact_schedule_list.h"
 #include "features/practice/presentation/widgets/calendar_schedule_list.h"
 #include "features/practice/presentation/widgets/calendar_schedule_strip.h"
@@ -109,7 +110,7 @@ TEST_F(CalendarMissedAndStripTest, TheHomesCompactListPagesThroughTheServicesMis
     service().script({.path = second, .times = 1, .status = 503, .envelope = Envelope{.code = 503, .message = "busy"}});
     service().script({.path = second, .envelope = Envelope{.data = Json{
         {"content", {assigned("s3", now - 200'000'000)}}, {"last", true}}}});
-    place(new PracticeHomeSliver(container(), PracticeType::standard, false, true));
+    place(new PracticeHomeSliver(container(), PracticeType::standard, false, true, practicePageOpeners(container())));
     CalendarCompactScheduleList* home = nullptr;
     const auto missedShown = [&](size_t count) {
         return spinUntil([&] {

@@ -7,6 +7,7 @@
 #include "core/widgets/feedback/app_form_feedback.h"
 #include "features/goals/presentation/widgets/goal_form_text_field.h"
 #include "features/personal/presentation/widgets/seed_partner_picker.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_action_card_body.h"
 #include "features/practice/presentation/widgets/practice_commitment_card_body.h"
 #include "features/practice/presentation/widgets/practice_composer_section.h"
@@ -36,7 +37,7 @@ protected:
         }
         closed_ = false;
         result_.reset();
-        showPracticeEntryComposer(window_.get(), container(), std::move(opening))
+        showPracticeEntryComposer(window_.get(), container(), std::move(opening), openPracticeLearning)
             .then([this](std::optional<QString> entryId) {
                 result_ = std::move(entryId);
                 closed_ = true;
@@ -103,10 +104,11 @@ TEST_F(PracticeEntryComposerTest, ANewEntryOpensOnlyOnceItsOccurrenceIsOpen) {
         opening.occurrence = occurrence(c.occurrence);
         bool done = false;
         std::optional<QString> answer = QStringLiteral("unset");
-        showPracticeEntryComposer(window_.get(), container(), opening).then([&](std::optional<QString> entryId) {
-            answer = entryId;
-            done = true;
-        });
+        showPracticeEntryComposer(window_.get(), container(), opening, openPracticeLearning)
+            .then([&](std::optional<QString> entryId) {
+                answer = entryId;
+                done = true;
+            });
         ASSERT_TRUE(spinUntil([] { return shownRoute() != nullptr; }));
         if (c.opens) {
             ASSERT_NE(shownRoute()->findChild<PracticeEntryComposer*>(), nullptr);

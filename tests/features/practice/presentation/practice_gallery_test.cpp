@@ -6,6 +6,7 @@
 #include "features/practice/application/practice_learning_controller.h"
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_entry_composer.h"
 #include "features/practice/presentation/widgets/practice_journal_card.h"
 #include "features/practice/presentation/widgets/practice_metrics_grid.h"
@@ -45,7 +46,7 @@ protected:
         return std::make_shared<PracticeEntryComposerController>(container(), std::move(opening));
     }
     QWidget* composerView(std::shared_ptr<PracticeEntryComposerController> controller) {
-        return new PracticeEntryComposer(container(), std::move(controller), window_.get());
+        return new PracticeEntryComposer(container(), std::move(controller), openPracticeLearning, window_.get());
     }
     static Json galleryEntry(const char* id, Json extra) {
         Json entry{{"entryId", id},
@@ -193,7 +194,8 @@ TEST_F(PracticeGalleryTest, RendersTheJournalCardsAndTheLearningPage) {
             for (const Json& state : states) {
                 Json entry = base;
                 entry.update(state);
-                layout->addWidget(new PracticeJournalCard(PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [] {}));
+                layout->addWidget(new PracticeJournalCard(
+                    PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [] {}, openPracticeLearning));
             }
             layout->addWidget(new PracticeMetricsGrid({{QStringLiteral("12"), QStringLiteral("记录天数")},
                                                        {QStringLiteral("86%"), QStringLiteral("按时率")},

@@ -5,6 +5,7 @@
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/pages/practice_plan_editor.h"
 #include "features/practice/presentation/pages/practice_poster_page.h"
 #include "features/practice/presentation/pages/seed_cycle_plan_page.h"
@@ -100,20 +101,32 @@ TEST_F(PracticeHomeGalleryTest, RendersTheHome) {
                   auto* page = static_cast<PracticeHomePage*>(view);
                   return page->sliver()->shown().activePlan.has_value() && page->model()->itemCount() == 1;
               });
-        shoot(preset, {720, 260}, QStringLiteral("compact-") + s,
-              [this] { return new PracticeHomeSliver(container(), PracticeType::standard, false, true); },
-              [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().activePlan.has_value(); });
+        shoot(
+            preset, {720, 260}, QStringLiteral("compact-") + s,
+            [this] {
+                return new PracticeHomeSliver(container(), PracticeType::standard, false, true,
+                                              practicePageOpeners(container()));
+            },
+            [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().activePlan.has_value(); });
     }
     servePractice(Json{{"plans", {{"p1", homePlan()}, {"p2", withKeys(homePlan(), Json{{"planId", "p2"}, {"type", "CUSTOM"}})}}}});
     container().invalidate(practiceRemotePlansProvider);
-    shoot(AppThemePreset::classicLight, {900, 700}, QStringLiteral("conflict"),
-          [this] { return new PracticeHomeSliver(container(), PracticeType::standard, true, false); },
-          [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().conflict; });
+    shoot(
+        AppThemePreset::classicLight, {900, 700}, QStringLiteral("conflict"),
+        [this] {
+            return new PracticeHomeSliver(container(), PracticeType::standard, true, false,
+                                          practicePageOpeners(container()));
+        },
+        [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().conflict; });
     servePractice(Json::object());
     container().invalidate(practiceRemotePlansProvider);
-    shoot(AppThemePreset::classicLight, {900, 600}, QStringLiteral("empty"),
-          [this] { return new PracticeHomeSliver(container(), PracticeType::standard, true, false); },
-          [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().plansSettled; });
+    shoot(
+        AppThemePreset::classicLight, {900, 600}, QStringLiteral("empty"),
+        [this] {
+            return new PracticeHomeSliver(container(), PracticeType::standard, true, false,
+                                          practicePageOpeners(container()));
+        },
+        [](QWidget* view) { return static_cast<PracticeHomeSliver*>(view)->shown().plansSettled; });
 }
 
 TEST_F(PracticeHomeGalleryTest, RendersTheHubRoundAndEditors) {

@@ -6,6 +6,7 @@
 #include "features/practice/application/practice_refresh_gate.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/pages/practice_plan_editor.h"
 #include "features/practice/presentation/pages/practice_poster_page.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
@@ -63,7 +64,8 @@ protected:
 TEST_F(PracticeHomeHubTest, BusinessMidnightForcesOneRefreshAndPlainTicksReadNothing) {
     servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
     now = 1772467180000;  // 2026-03-02 23:59:40 at UTC+8 (15:59:40 UTC)
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, false, false, practicePageOpeners(container())));
     spinUntil([&] { return sliver->shown().activePlan.has_value(); });
     // A refresh joins one in flight (the sync after sign-in): those end before the clock moves.
     spinUntil([&] {
@@ -87,7 +89,8 @@ TEST_F(PracticeHomeHubTest, BusinessMidnightForcesOneRefreshAndPlainTicksReadNot
 TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
     servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
     window()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, false, false, practicePageOpeners(container())));
     spinUntil([&] { return sliver->shown().activePlan.has_value(); });
     viewsSettled();
     QAbstractButton* manage = nullptr;
@@ -111,7 +114,8 @@ TEST_F(PracticeHomeHubTest, TheMenuShowsPlansAndSettingsWithItsAmpersand) {
 TEST_F(PracticeHomeHubTest, TheOpenMenuShowsItsLongestEntryWholeInItsSetWidth) {
     servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
     window()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, false, false, practicePageOpeners(container())));
     spinUntil([&] { return sliver->shown().activePlan.has_value(); });
     viewsSettled();
     auto* menu = sliver->findChild<QPushButton*>(QStringLiteral("practice-home-menu"));
@@ -202,7 +206,8 @@ TEST_F(PracticeHomeHubTest, NameFieldsCountTheirCharacters) {
 
 TEST_F(PracticeHomeHubTest, AReturnToTheForegroundRefreshesOnlyAfterThirtySeconds) {
     servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, false, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, false, false, practicePageOpeners(container())));
     ASSERT_TRUE(await(refreshPracticeHome(container(), false)));
     viewsSettled();
     const int before = planReads();

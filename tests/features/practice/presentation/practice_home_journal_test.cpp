@@ -7,6 +7,7 @@
 #include "features/practice/presentation/pages/practice_entry_detail_page.h"
 #include "features/practice/presentation/pages/practice_home_page.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_home_cards.h"
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "features/practice/presentation/widgets/practice_journal_card.h"
@@ -162,7 +163,8 @@ TEST_F(PracticeHomeJournalTest, ARowIsLaidOutAsTheCardWidget) {
         ASSERT_TRUE(painted.has_value());
         EXPECT_EQ(page->list()->visualRect(row).height(), painted->size.height() + 8);
 
-        auto* shown = new PracticeJournalCard(PracticeEntry::fromJson(entries[id]), practiceHomeBlue, [] {});
+        auto* shown = new PracticeJournalCard(
+            PracticeEntry::fromJson(entries[id]), practiceHomeBlue, [] {}, openPracticeLearning);
         place(shown, 0);
         shown->setFixedWidth(painted->size.width());
         viewsSettled();
@@ -207,7 +209,8 @@ TEST_F(PracticeHomeJournalTest, ATickBuildsTheHomeAgainOnlyWhenTheClockChangesWh
                         {{"p1", {{"planId", "p1"}, {"type", "STANDARD"}, {"status", "ACTIVE"}, {"version", 1},
                                  {"name", "计划"}, {"createdAt", practiceViewsNow - 30 * kHour},
                                  {"standardMode", "SEED_CYCLE"}, {"steps", steps}, {"scheduleMode", "DAILY"}}}}}});
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
     ASSERT_TRUE(spinUntil([&] { return sliver->shown().current.has_value(); }));
     ASSERT_TRUE(readsSettled(sliver));
     viewsSettled();
@@ -264,7 +267,8 @@ TEST_F(PracticeHomeJournalTest, AChangeOfReadsBuildsTheCardsAgainOnlyWhenWhatThe
     };
     Json entries{{"e1", journalEntry("e1", practiceViewsNow - 3 * kHour)}};
     servePractice(practice(false, entries));
-    auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+    auto* sliver = place(
+        new PracticeHomeSliver(container(), PracticeType::standard, true, false, practicePageOpeners(container())));
     const auto journalIds = [&] {
         QStringList ids;
         for (const PracticeEntry& entry : sliver->journalEntries()) {

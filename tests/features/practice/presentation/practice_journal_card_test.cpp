@@ -4,6 +4,7 @@
 #include "core/localization/feature_text.h"
 #include "features/goals/application/predefined_seed_l10n.h"
 #include "features/practice/domain/practice_time.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_card_surface.h"
 #include "features/practice/presentation/widgets/practice_journal_card.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
@@ -36,8 +37,9 @@ protected:
     PracticeJournalCard* show(Json entry, QLocale locale = QLocale(QLocale::Chinese, QLocale::China)) {
         window_ = std::make_unique<ThemedWindow>(AppThemePreset::classicLight, QSize{480, 200});
         window_->widget.setLocale(locale);
-        auto* card = new PracticeJournalCard(PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent,
-                                             [this] { ++taps_; }, &window_->widget);
+        auto* card = new PracticeJournalCard(
+            PracticeEntry::fromJson(entry), PracticeJournalCard::defaultAccent, [this] { ++taps_; },
+            openPracticeLearning, &window_->widget);
         card->resize(460, 160);
         card->show();
         runPendingEvents();

@@ -7,6 +7,7 @@
 #include "core/widgets/dialogs/app_page_route.h"
 #include "features/practice/application/practice_learning_controller.h"
 #include "features/practice/presentation/pages/practice_learning_page.h"
+#include "features/practice/presentation/pages/practice_page_openers.h"
 #include "features/practice/presentation/widgets/practice_learning_button.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 
@@ -120,10 +121,10 @@ TEST_F(PracticeLearningPageTest, ARefreshFailingOfflineShowsTheStoredCopyAgain) 
 
 TEST_F(PracticeLearningPageTest, TheButtonOpensThePageOverTheOpenersPage) {
     window();
-    auto* none = place(new PracticeLearningButton(std::nullopt, std::nullopt), 0);
+    auto* none = place(new PracticeLearningButton(std::nullopt, std::nullopt, openPracticeLearning), 0);
     EXPECT_FALSE(none->isVisible());
     EXPECT_EQ(none->sizeHint(), QSize(0, 0));
-    auto* button = place(new PracticeLearningButton(6, std::nullopt), 0);
+    auto* button = place(new PracticeLearningButton(6, std::nullopt, openPracticeLearning), 0);
     EXPECT_EQ(button->sizeHint(), QSize(48, 48));
     EXPECT_EQ(button->toolTip(), QStringLiteral("学习内容"));
     servePractice(Json{{"learningDocuments", {{"6", {{"name", "第六颗种子"}, {"content", "正文"}}}}}});
