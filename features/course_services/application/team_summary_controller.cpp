@@ -248,7 +248,7 @@ void TeamSummaryController::changed(TavixAnswers answers) {
         if (!self) {
             return;
         }
-        self->persistShowingFailure().then([] {});
+        self->tasks_.start(self->persistShowingFailure());
     });
 }
 
