@@ -120,7 +120,7 @@ void CoffeeHistoryPage::followAccount() {
         return;
     }
     user_ = user;
-    reload().then([] {});
+    tasks_.start(reload());
 }
 
 QCoro::Task<> CoffeeHistoryPage::reload() {
@@ -215,7 +215,7 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
             auto* retry = new QPushButton(featureText(texts, QStringLiteral("暂时无法读取，点击重试")));
             retry->setObjectName(QStringLiteral("coffee-history-retry"));
             retry->setFlat(true);
-            connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+            connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(reload()); });
             column->addWidget(retry, 0, Qt::AlignCenter);
         }
         return box;
@@ -268,7 +268,7 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
         verdaneGlyphIcon(coffee_icons::chevronRight, AppTheme::of(this)->scheme.onSurfaceVariant, 20).pixmap(20, 20));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(chevron);
-    connect(row, &QPushButton::clicked, this, [this, entry = *item.entry] { open(entry).then([] {}); });
+    connect(row, &QPushButton::clicked, this, [this, entry = *item.entry] { tasks_.start(open(entry)); });
     boxColumn->addWidget(row);
     return box;
 }
