@@ -2,6 +2,7 @@
 
 #include "core/di/container_wiring.h"
 #include "core/json/json.h"
+#include "core/platform/container_tasks.h"
 #include "features/agent_center/presentation/pages/agent_chat_page.h"
 #include "features/agent_center/presentation/widgets/course_agents_section.h"
 #include "features/checkins/application/checkin_editor_providers.h"
@@ -68,8 +69,9 @@ void coursePagesWiring(ContainerWiring& wiring) {
     // A question about a grade files a report about it.
     wiring.addOverride(courseGradeQuestionHookProvider.overrideWithValue(std::make_shared<CourseGradeQuestionHook>(
         [](QWidget* context, ProviderContainer& container, const QString& gradeId, const QString& title) {
-            showTavixFeedbackDialog(context, container, QStringLiteral("ASSIGNMENT_GRADE"), gradeId, title)
-                .then([](const std::optional<TavixTicket>&) {});
+            container.read(containerTasksProvider)
+                ->start(
+                    showTavixFeedbackDialog(context, container, QStringLiteral("ASSIGNMENT_GRADE"), gradeId, title));
         })));
     // A report about an AI conversation opens the AI report page.
     wiring.addOverride(aiFeedbackPageProvider.overrideWithValue(std::make_shared<AiFeedbackPageBuilder>(

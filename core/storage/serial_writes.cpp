@@ -30,7 +30,7 @@ QCoro::Task<> SerialWrites::run(Write write) {
 }
 
 void SerialWrites::post(Write write, Ended ended) {
-    reportEnd(run(std::move(write)), std::move(ended)).then([] {});
+    tasks_.start(reportEnd(run(std::move(write)), std::move(ended)));
 }
 
 QCoro::Task<> SerialWrites::settled() {

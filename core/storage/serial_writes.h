@@ -5,6 +5,7 @@
 // Writes already asked for still run when the owner is gone: a page's last
 // draft is written as it closes. Each write is handed the resources it needs
 // (a store, a key, the document) rather than reaching into its owner.
+#include "core/platform/owned_tasks.h"
 #include "core/storage/operation_chain.h"
 
 #include <QCoroTask>
@@ -35,6 +36,7 @@ public:
 
 private:
     OperationChain chain_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

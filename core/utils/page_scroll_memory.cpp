@@ -21,7 +21,7 @@ QCoro::Task<std::optional<double>> PageScrollMemory::restore(std::optional<QStri
 }
 
 void PageScrollMemory::save(std::optional<QString> userId, double offset) {
-    positions_->saveScrollPosition(pageKey_, account(std::move(userId)), offset).then([] {});
+    tasks_.start(positions_->saveScrollPosition(pageKey_, account(std::move(userId)), offset));
 }
 
 }  // namespace verdane

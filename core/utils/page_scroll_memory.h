@@ -2,6 +2,8 @@
 // How far one list page was scrolled, per signed-in user: read when the page
 // shows, written as it goes. Nobody signed in ("guest" or no id) shares one
 // position. Storage failures are swallowed, as the scroll position service does.
+#include "core/platform/owned_tasks.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -26,6 +28,7 @@ private:
 
     std::shared_ptr<ScrollPositionService> positions_;
     QString pageKey_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

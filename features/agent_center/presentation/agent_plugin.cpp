@@ -13,6 +13,7 @@ namespace {
 void showNotice(QWidget* context, const QString& name, const QString& title, const QString& text) {
     const AppLocalizations texts = AppLocalizations::of(context);
     const QString gotIt = texts.pick(QStringLiteral("知道了"), QStringLiteral("知道了"), QStringLiteral("Got it"));
+    // The notice ends when its dialog closes and nothing comes after it; no owner here holds a container.
     showAppAnchoredDialog(context, [name, title, text, gotIt] {
         auto* label = new QLabel(text);
         label->setObjectName(name + QStringLiteral("-text"));

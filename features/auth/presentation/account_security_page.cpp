@@ -5,6 +5,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/container_tasks.h"
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
@@ -130,10 +131,10 @@ QWidget* AccountSecurityPage::buildContent() {
     column->addWidget(devices);
     auto* logout = authSettingsRow(new QPushButton(this), logoutGlyph, appInlineText(this, "退出登录", "登出", "Logout"),
                                    QStringLiteral("account-security-sign-out"));
-    connect(logout, &QPushButton::clicked, this, [this] { signOut().then([] {}); });
+    connect(logout, &QPushButton::clicked, this, [this] { tasks_.start(signOut()); });
     column->addWidget(logout);
     QPushButton* cancel = cancellationRow(this);
-    connect(cancel, &QPushButton::clicked, this, [this] { showCancelAccountDialog().then([] {}); });
+    connect(cancel, &QPushButton::clicked, this, [this] { tasks_.start(showCancelAccountDialog()); });
     builtTheme_ = AppTheme::of(this);
     if (builtTheme_->liquid()) {
         column->addSpacing(8);
@@ -193,7 +194,7 @@ QCoro::Task<> AccountSecurityPage::showCancelAccountDialog() {
     // The account is gone and this device signed out: nothing of it may stay
     // loaded, whether or not this page (or the dialog) is still shown by then.
     auto leave = [container, host, router, notice] {
-        leaveSignedOutAccount(container, host, router, notice).then([] {});
+        container->read(containerTasksProvider)->start(leaveSignedOutAccount(container, host, router, notice));
     };
     AppDialogBuilder builder = [controller, timers, texts, opener = QPointer<QWidget>(this), leave]() {
         return (new CancelAccountDialog(controller, timers, texts, opener, leave))->dialog();

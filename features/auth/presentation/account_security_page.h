@@ -3,6 +3,7 @@
 // "Signed-in devices" (the sessions page over this one, a page of its own
 // stack, not a route), signing out of this device, and the permanent
 // cancellation of the account behind a confirmation with a 10-second wait.
+#include "core/platform/owned_tasks.h"
 #include "features/auth/presentation/auth_localized_page.h"
 
 #include <QCoroTask>
@@ -47,6 +48,7 @@ private:
     // The theme the list was built in; its colours and, on frosted glass, the
     // cancellation's own panel are made again in a new one.
     std::shared_ptr<const AppTheme> builtTheme_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

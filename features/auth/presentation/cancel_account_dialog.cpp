@@ -130,7 +130,7 @@ CancelAccountDialog::CancelAccountDialog(std::shared_ptr<AuthController> control
     cancel_->setText(pick("取消", "取消", "Cancel"));
     cancel_->setFlat(true);
     connect(cancel_, &QPushButton::clicked, this, [this] { dismissAppDialog(this); });
-    connect(confirm_, &QPushButton::clicked, this, [this] { cancelAccount().then([] {}); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { tasks_.start(cancelAccount()); });
     dialog_ = new AppAdaptiveAlertDialog({.title = pick("注销账号", "註銷帳號", "Cancel Account"),
                                           .content = this,
                                           .actions = {cancel_, confirm_},

@@ -4,6 +4,7 @@
 // runs every control is disabled; a failure keeps the dialog open with the
 // confirm button usable and shows the reason in a red snack bar.
 #include "core/localization/app_localizations.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -65,6 +66,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
     QWidget* dialog_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // The red of the cancellation's warnings and confirm button.

@@ -51,7 +51,7 @@ void CheckinAdvicePoll::schedule() {
         s.session->pendingRounds() == 0 || s.pollCount >= kMaxAdvicePolls || !s.appResumed) {
         return;
     }
-    timer_ = timers_->start(kAdvicePollInterval, [this] { poll().then([] {}); });
+    timer_ = timers_->start(kAdvicePollInterval, [this] { tasks_.start(poll()); });
 }
 
 QCoro::Task<> CheckinAdvicePoll::poll() {

@@ -3,6 +3,7 @@
 // written: every 3 s while the app is in front and no action runs, at most 30
 // reads; a read takes the newer session and reveals an advice that has just
 // finished. A read that fails shows its error and sets no further read.
+#include "core/platform/owned_tasks.h"
 #include "features/checkins/application/checkin_editor_access.h"
 
 #include <QCoroTask>
@@ -40,6 +41,7 @@ private:
     CheckinEditorAccess editor_;
     std::function<void(const CheckinSession&)> takeRefreshed_;
     std::unique_ptr<PendingTimer> timer_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

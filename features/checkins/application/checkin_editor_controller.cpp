@@ -66,7 +66,7 @@ CheckinEditorController::CheckinEditorController(qint64 checkinId, CheckinEditor
     advicePoll_ = std::make_unique<CheckinAdvicePoll>(services_.repository, services_.timers, access, takeRefreshed);
     recovery_ = std::make_unique<CheckinSubmissionRecovery>(
         checkinId_, services_.repository, services_.timers, access,
-        CheckinSubmissionRecovery::Steps{.start = [this] { recover().then([] {}); },
+        CheckinSubmissionRecovery::Steps{.start = [this] { tasks_.start(recover()); },
                                          .takeRefreshed = takeRefreshed,
                                          .refreshDefinition = [this] { return refreshDefinition(); },
                                          .finishDraftUpdate = [this](CheckinSession canceled) {
@@ -276,12 +276,12 @@ void CheckinEditorController::changed(Json answers) {
         s.answers = std::move(answers);
         s.dirty = true;
     });
-    debounce_ = services_.timers->start(kDraftDebounce, [this] { flush().then([] {}); });
+    debounce_ = services_.timers->start(kDraftDebounce, [this] { tasks_.start(flush()); });
 }
 
 void CheckinEditorController::setFeedbackRequested(bool requested) {
     update([&](CheckinEditorState& s) { s.feedbackRequested = requested; });
-    flush().then([] {});
+    tasks_.start(flush());
 }
 
 Json CheckinEditorController::draftDocument() const {
@@ -452,13 +452,13 @@ void CheckinEditorController::appStateChanged(Qt::ApplicationState applicationSt
         if (state().canAutoRecover()) {
             recovery_->schedule(true);
         } else {
-            refresh().then([] {});
+            tasks_.start(refresh());
         }
         return;
     }
     advicePoll_->stop();
     recovery_->stop();
-    flush().then([] {});
+    tasks_.start(flush());
 }
 
 void CheckinEditorController::close() {

@@ -11,6 +11,7 @@
 // app's lifecycle and shows the state; every wait is followed by a check that
 // the controller still lives.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/checkins/application/checkin_editor_state.h"
 
 #include <QCoroTask>
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<CheckinSubmissionRecovery> recovery_;
     std::unique_ptr<CheckinLegacyRecords> legacy_;
     bool closed_ = false;
+    OwnedTasks tasks_;
 
 Q_SIGNALS:
     void draftWritten();

@@ -1,6 +1,7 @@
 #include "features/checkins/application/checkin_milestone_providers.h"
 
 #include "core/di/guard.h"
+#include "core/platform/container_tasks.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/domain/user_profile_reader.h"
@@ -92,8 +93,9 @@ const ProviderFamily<TavixLiveRead<CheckinMilestone>, CheckinMilestoneKey> check
         const std::shared_ptr<ApiClient> client = ref.read(apiClientProvider);
         auto read = std::make_shared<TavixLiveRead<CheckinMilestone>>();
         auto stopped = std::make_shared<bool>(false);
-        publishMilestoneRead(read, loadCheckinMilestone(client, key, [stopped] { return !*stopped; }), stopped)
-            .then([] {});
+        ref.read(containerTasksProvider)
+            ->start(publishMilestoneRead(read, loadCheckinMilestone(client, key, [stopped] { return !*stopped; }),
+                                         stopped));
         ref.onDispose([read, stopped] {
             *stopped = true;
             read->dispose();
@@ -109,7 +111,7 @@ const Provider<TavixLiveRead<QString>> checkinShareUsernameProvider{
         const std::shared_ptr<UserProfileReader> api = ref.watch(userProfileReaderProvider);
         auto read = std::make_shared<TavixLiveRead<QString>>();
         auto stopped = std::make_shared<bool>(false);
-        publishMilestoneRead(read, loadShareUsername(api, userId), stopped).then([] {});
+        ref.read(containerTasksProvider)->start(publishMilestoneRead(read, loadShareUsername(api, userId), stopped));
         ref.onDispose([read, stopped] {
             *stopped = true;
             read->dispose();

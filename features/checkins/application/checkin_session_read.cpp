@@ -13,7 +13,7 @@ void CheckinSessionRead::read(bool again) {
         return;
     }
     setState(AsyncValue<CheckinSession>::loading());
-    run().then([] {});
+    tasks_.start(run());
 }
 
 QCoro::Task<> CheckinSessionRead::run() {

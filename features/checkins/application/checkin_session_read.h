@@ -3,6 +3,7 @@
 // when first opened, and again on retry), kept until asked again.
 #include "core/di/async_value.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/checkins/domain/checkin_session.h"
 
 #include <QCoroTask>
@@ -26,6 +27,7 @@ private:
     std::shared_ptr<CheckinSessionRepository> repository_;
     QString sessionId_;
     int generation_ = 0;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

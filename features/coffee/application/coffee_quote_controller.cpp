@@ -29,7 +29,7 @@ void CoffeeQuoteController::select(std::optional<QStringList> ids, bool immediat
         return;
     }
     pending_ = timers_->start(immediate ? std::chrono::milliseconds(0) : debounce,
-                              [this, token] { request(token).then([] {}); });
+                              [this, token] { tasks_.start(request(token)); });
 }
 
 QCoro::Task<> CoffeeQuoteController::request(int token) {

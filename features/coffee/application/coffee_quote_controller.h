@@ -4,6 +4,7 @@
 // 300 ms later (at once when told), and only the latest selection's answer is
 // kept. Made and owned by the view that shows it.
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "features/coffee/domain/coffee_entities.h"
 #include "features/coffee/domain/coffee_rules.h"
 
@@ -61,6 +62,7 @@ private:
     bool loading_ = false;
     bool disposed_ = false;
     int generation_ = 0;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -51,9 +51,9 @@ CoffeeResultController::~CoffeeResultController() {
 void CoffeeResultController::begin() {
     if (!row_.legacy()) {
         if (startAtOnce_) {
-            send().then([] {});
+            tasks_.start(send());
         } else {
-            recover().then([] {});
+            tasks_.start(recover());
         }
     }
     priceWhenFinished();
@@ -65,7 +65,7 @@ bool CoffeeResultController::accountChanged() const { return *container_.read(cu
 void CoffeeResultController::tick() {
     const QString status = row_.status();
     if (!busy_ && status != u"SUCCEEDED" && status != u"FAILED" && status != u"NOT_FOUND") {
-        recover().then([] {});
+        tasks_.start(recover());
     }
 }
 

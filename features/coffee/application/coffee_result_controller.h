@@ -4,6 +4,7 @@
 // document, recovers every 5 s while the outcome is open, and prices the next
 // review once the request has finished. Rows that arrive after the account
 // changed are ignored; nothing is sent or recovered for another account.
+#include "core/platform/owned_tasks.h"
 #include "features/coffee/application/coffee_quote_controller.h"
 #include "features/coffee/domain/coffee_entities.h"
 
@@ -58,6 +59,7 @@ private:
     bool busy_ = false;
     bool priced_ = false;
     QString error_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -108,7 +108,7 @@ void AiFeedbackController::setComplaint(QString complaint) {
         if (!self) {
             return;
         }
-        self->persistShowingFailure().then([] {});
+        self->tasks_.start(self->persistShowingFailure());
     });
 }
 

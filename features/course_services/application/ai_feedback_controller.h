@@ -4,6 +4,7 @@
 // journal, and recovered or released when its outcome is unknown or refused.
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "core/storage/serial_writes.h"
 #include "core/utils/one_shot_timers.h"
 
@@ -79,6 +80,7 @@ private:
     std::shared_ptr<OneShotTimers> timers_;
     std::unique_ptr<PendingTimer> draftTimer_;
     SerialWrites drafts_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -85,7 +85,7 @@ QCoro::Task<> CourseAiConsentController::run(std::function<QCoro::Task<>()> acti
     if (!failure && state().consent && state().consent->running() && foreground_()) {
         poll_ = timers_->start(pollInterval, [self] {
             if (self) {
-                self->load().then([] {});
+                self->tasks_.start(self->load());
             }
         });
     }
@@ -207,7 +207,7 @@ QCoro::Task<> CourseAiConsentController::recoverStep() {
 void CourseAiConsentController::lifecycleChanged(bool foreground) {
     poll_.reset();
     if (foreground && !state().busy) {
-        load().then([] {});
+        tasks_.start(load());
     }
 }
 

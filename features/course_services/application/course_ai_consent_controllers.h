@@ -3,6 +3,7 @@
 // and one consent with its quote, its journal record and the poll that
 // follows a queued or running task while the page is in the foreground.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/course_services/domain/course_ai_consent.h"
 
@@ -82,6 +83,7 @@ private:
     std::function<qint64()> nowMs_;
     std::function<bool()> foreground_;
     std::unique_ptr<PendingTimer> poll_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

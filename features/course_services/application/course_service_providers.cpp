@@ -5,6 +5,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/snapshots/read_snapshot_store.h"
+#include "core/platform/container_tasks.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/course_services/domain/course_service_entities.h"
 #include "features/course_services/domain/course_service_page.h"
@@ -83,7 +84,7 @@ std::shared_ptr<Handle> teamSummariesRead(Ref& ref, const std::shared_ptr<Course
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<Handle>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    handle->load(cacheKey, [repository, read] { return read(repository); }).then([] {});
+    ref.read(containerTasksProvider)->start(handle->load(cacheKey, [repository, read] { return read(repository); }));
     return handle;
 }
 

@@ -4,6 +4,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/platform/container_tasks.h"
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/domain/course_summary_rules.h"
 #include "features/course_services/infrastructure/course_summary_image_store.h"
@@ -57,8 +58,9 @@ const Provider<CourseSummariesRead> courseSummariesProvider{
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
         auto handle = std::make_shared<CourseSummariesRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-        handle->load(QStringLiteral("course-summaries"), [courses] { return readCourseSummaries(courses); })
-            .then([] {});
+        ref.read(containerTasksProvider)->start(handle->load(QStringLiteral("course-summaries"), [courses] {
+            return readCourseSummaries(courses);
+        }));
         return handle;
     },
     Lifetime::autoDispose};
@@ -72,10 +74,9 @@ const ProviderFamily<CourseSummaryRead, QString> courseSummaryProvider{
         const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
         auto handle = std::make_shared<CourseSummaryRead>(
             [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-        handle
-            ->load(QStringLiteral("course-summary:") + summaryId,
-                   [repository, summaryId] { return readCourseSummary(repository, summaryId); })
-            .then([] {});
+        ref.read(containerTasksProvider)
+            ->start(handle->load(QStringLiteral("course-summary:") + summaryId,
+                                 [repository, summaryId] { return readCourseSummary(repository, summaryId); }));
         return handle;
     },
     Lifetime::autoDispose};
@@ -118,7 +119,7 @@ const Provider<CourseSummaryFavorites> courseSummaryFavoritesProvider{
         const std::shared_ptr<CourseServiceRepository> repository = ref.watch(courseServiceRepositoryProvider);
         auto favorites = std::make_shared<CourseSummaryFavorites>(
             repository, QStringLiteral("course-summary.favorites:") + courseSummaryBaseUrl(ref));
-        favorites->load().then([] {});
+        ref.read(containerTasksProvider)->start(favorites->load());
         return favorites;
     },
     Lifetime::autoDispose};
@@ -163,7 +164,7 @@ const ProviderFamily<CourseSummaryImageRead, QString> courseSummaryImageProvider
         const QString summaryId = pair ? json::toQt((*pair)[1].get<std::string>()) : QString();
         std::shared_ptr<CourseSummaryImageStore> store = repository->summaryImages(courseSummaryBaseUrl(ref), QDir::tempPath());
         auto read = std::make_shared<CourseSummaryImageRead>();
-        read->load(std::move(store), summaryId, imageId).then([] {});
+        ref.read(containerTasksProvider)->start(read->load(std::move(store), summaryId, imageId));
         return read;
     },
     Lifetime::autoDispose};

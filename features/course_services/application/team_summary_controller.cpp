@@ -249,7 +249,7 @@ void TeamSummaryController::changed(TavixAnswers answers) {
         if (!self) {
             return;
         }
-        self->persistShowingFailure().then([] {});
+        self->tasks_.start(self->persistShowingFailure());
     });
 }
 

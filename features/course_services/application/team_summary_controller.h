@@ -5,6 +5,7 @@
 // refused one, and the rule that a draft written against another version of
 // the submission or of the form is kept aside instead of being sent.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "core/storage/serial_writes.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/course_services/domain/team_summary_draft.h"
@@ -81,6 +82,7 @@ private:
     std::function<void()> refreshSummaries_;
     std::unique_ptr<PendingTimer> draftTimer_;
     SerialWrites drafts_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -27,7 +27,7 @@ CourseAssignmentController::CourseAssignmentController(std::shared_ptr<CoursesRe
       assignmentId_(assignmentId) {
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(350);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveDraft().then([] {}); });
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { tasks_.start(saveDraft()); });
 }
 
 CourseAssignmentController::~CourseAssignmentController() = default;

@@ -5,6 +5,7 @@
 // attempt; everything else runs here.
 #include "core/di/state_notifier.h"
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
@@ -80,6 +81,7 @@ private:
     qint64 stageId_;
     qint64 assignmentId_;
     QTimer saveTimer_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -6,6 +6,7 @@
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/network/snapshots/read_snapshot_store.h"
+#include "core/platform/container_tasks.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/infrastructure/courses_repository.h"
@@ -33,9 +34,9 @@ std::shared_ptr<CacheFirstHandle<T>> courseCacheFirst(Ref& ref, QString snapshot
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<CacheFirstHandle<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    handle->load(std::move(snapshotKey), [repository, read] {
+    ref.read(containerTasksProvider)->start(handle->load(std::move(snapshotKey), [repository, read] {
               return repository ? read(*repository) : courseSignedOut<T>();
-          }).then([] {});
+          }));
     ref.onDispose([handle] { handle->dispose(); });
     return handle;
 }
@@ -152,9 +153,9 @@ const ResettableProviderFamily<CourseComparisonRead, CourseComparisonKey> course
     "courseComparisonProvider", [](Ref& ref, const CourseComparisonKey& key) {
         const std::shared_ptr<CoursesRepository> repository = ref.watch(coursesRepositoryProvider);
         auto read = std::make_shared<CourseComparisonRead>();
-        publishCourseLiveRead(read, repository ? repository->comparison(key.courseId, key.left, key.right)
-                                               : courseSignedOut<CourseComparison>())
-            .then([] {});
+        ref.read(containerTasksProvider)
+            ->start(publishCourseLiveRead(read, repository ? repository->comparison(key.courseId, key.left, key.right)
+                                                           : courseSignedOut<CourseComparison>()));
         return read;
     }};
 

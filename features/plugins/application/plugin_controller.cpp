@@ -58,7 +58,7 @@ PluginController::PluginController(std::shared_ptr<StorageService> storage, AppP
       plugins_(std::move(plugins)),
       userId_(std::move(userId)),
       hooks_(std::move(hooks)) {
-    loadPluginStates().then([] {});
+    tasks_.start(loadPluginStates());
 }
 
 PluginController::PluginController(PluginSwitches fixed) : StateNotifier(std::move(fixed)) {}

@@ -4,6 +4,7 @@
 // been loaded. Switching runs one save per plugin at a time and one save of
 // the practice mode at a time; a failed save restores the previous value.
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/plugins/domain/app_plugin.h"
 
 #include <QCoroTask>
@@ -57,6 +58,7 @@ private:
     PluginControllerHooks hooks_;
     bool practiceSaving_ = false;
     QSet<QString> savingIds_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -46,7 +46,7 @@ QString encodeFeatureMenu(const QSet<QString>& visible) {
 
 FeatureMenuVisibilityController::FeatureMenuVisibilityController(std::shared_ptr<UserPreferenceRepository> repository)
     : StateNotifier(AsyncValue<QSet<QString>>::loading()), repository_(std::move(repository)) {
-    load().then([] {});
+    tasks_.start(load());
 }
 
 QSet<QString> FeatureMenuVisibilityController::visible() const {

@@ -5,6 +5,7 @@
 // in the fixed order, joined by ","; absent means all of them.
 #include "core/di/async_value.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -49,6 +50,7 @@ public:
 private:
     QCoro::Task<> load();
     std::shared_ptr<UserPreferenceRepository> repository_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

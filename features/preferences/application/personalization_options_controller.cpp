@@ -23,7 +23,7 @@ PersonalizationOptionsController::PersonalizationOptionsController(std::shared_p
             markSaving_(false);
         }
     });
-    load().then([] {});
+    tasks_.start(load());
 }
 
 bool PersonalizationOptionsController::showsImagePreview() const {

@@ -4,6 +4,7 @@
 // "verdane_home_show_image_preview"; absent (or unreadable) counts as true.
 #include "core/di/async_value.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -40,6 +41,7 @@ private:
     std::shared_ptr<UserPreferenceRepository> repository_;
     std::function<void(bool)> markSaving_;
     bool saving_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -9,7 +9,7 @@ namespace verdane {
 
 UserPreferenceController::UserPreferenceController(std::shared_ptr<UserPreferenceRepository> repository)
     : StateNotifier(AsyncValue<QList<UserPreference>>::loading()), repository_(std::move(repository)) {
-    load().then([] {});
+    tasks_.start(load());
 }
 
 QCoro::Task<> UserPreferenceController::load() {

@@ -4,6 +4,7 @@
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
 #include "core/di/state_notifier.h"
+#include "core/platform/owned_tasks.h"
 #include "features/preferences/domain/user_preference_repository.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ public:
 private:
     QCoro::Task<> load();
     std::shared_ptr<UserPreferenceRepository> repository_;
+    OwnedTasks tasks_;
 };
 
 extern const Provider<UserPreferenceLocalDatasourceImpl> userPreferenceLocalDatasourceProvider;

@@ -45,7 +45,7 @@ void TavixDraftController::update(const Json& data) {
     }
     pendingData_ = data;
     store_->stage(draftId_, data);
-    pendingTimer_ = timers_->start(kSaveDelay, [this] { flush().then([] {}); });
+    pendingTimer_ = timers_->start(kSaveDelay, [this] { tasks_.start(flush()); });
 }
 
 QCoro::Task<> TavixDraftController::flush() {
@@ -93,12 +93,12 @@ void TavixDraftController::dispose() {
     }
     disposed_ = true;
     disconnect(lifecycle_);
-    flush().then([] {});
+    tasks_.start(flush());
 }
 
 void TavixDraftController::didChangeAppLifecycleState(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive) {
-        flush().then([] {});
+        tasks_.start(flush());
     }
 }
 

@@ -10,6 +10,7 @@
 //   ...
 //   drafts->dispose();  // in the page's destructor
 #include "core/json/json.h"
+#include "core/platform/owned_tasks.h"
 #include "core/utils/one_shot_timers.h"
 
 #include <QCoroTask>
@@ -58,6 +59,7 @@ private:
     std::optional<Json> pendingData_;
     QMetaObject::Connection lifecycle_;
     bool disposed_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

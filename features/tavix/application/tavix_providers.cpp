@@ -5,6 +5,7 @@
 #include "core/network/api/api_client.h"
 #include "core/network/api/api_client_providers.h"
 #include "core/network/api/user_api.h"
+#include "core/platform/container_tasks.h"
 #include "core/platform/settled.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/application/auth_providers.h"
@@ -41,7 +42,9 @@ std::shared_ptr<TavixRead<T>> tavixCacheFirst(Ref& ref, QString snapshotKey, Rea
     const std::shared_ptr<AppDatabase> database = ref.read(databaseProvider);
     auto handle = std::make_shared<TavixRead<T>>(
         [userId, baseUrl, database] { return CacheFirstAccount{userId, baseUrl, database}; });
-    tavixRunRead(handle, std::move(snapshotKey), [api, read] { return read(api); }).then([] {});
+    ref.read(containerTasksProvider)->start(tavixRunRead(handle, std::move(snapshotKey), [api, read] {
+        return read(api);
+    }));
     ref.onDispose([handle] { handle->dispose(); });
     return handle;
 }
@@ -202,7 +205,7 @@ const Provider<TavixLiveRead<QList<TavixAssignmentScoreItem>>> tavixAssignmentSc
         if (state.hasError() && !state.isLoading()) {
             read->publish(AsyncValue<QList<TavixAssignmentScoreItem>>::error(state.error()));
         } else if (!state.isLoading() && state.hasValue()) {
-            tavixPublishScores(read, api, *state.valueOrNull(), stopped).then([] {});
+            ref.read(containerTasksProvider)->start(tavixPublishScores(read, api, *state.valueOrNull(), stopped));
         }
         ref.onDispose([read, stopped] {
             *stopped = true;

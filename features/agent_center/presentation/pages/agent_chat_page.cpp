@@ -616,11 +616,9 @@ void AgentChatPage::restoreConversation() {
     }
     ProviderContainer& container = container_;
     const QString conversationId = *id;
-    state_
-        ->runConversationMutation(
-            [&container, conversationId] { return setAiConversationArchived(container, conversationId, false); },
-            conversationId, state_->state().sessionEpoch, true)
-        .then([](bool) {});
+    tasks_.start(state_->runConversationMutation(
+        [&container, conversationId] { return setAiConversationArchived(container, conversationId, false); },
+        conversationId, state_->state().sessionEpoch, true));
 }
 
 void AgentChatPage::startNewConversation() {
@@ -642,7 +640,7 @@ void AgentChatPage::startNewConversation() {
 void AgentChatPage::openHistory() {
     if (options_.parameters.fromInspirationAssistant) {
         ProviderContainer& container = container_;
-        pushAppPage(this, [&container] { return new InspirationAssistantPage(container, 1); }).then([](auto) {});
+        tasks_.start(pushAppPage(this, [&container] { return new InspirationAssistantPage(container, 1); }));
         return;
     }
     if (RouterView* view = RouterView::of(this)) {
@@ -658,7 +656,7 @@ void AgentChatPage::openFeedback() {
     const AiFeedbackPageBuilder build = *container_.read(aiFeedbackPageProvider);
     ProviderContainer& container = container_;
     const QString conversationId = *id;
-    pushAppPage(this, [build, &container, conversationId] { return build(container, conversationId); }).then([](auto) {});
+    tasks_.start(pushAppPage(this, [build, &container, conversationId] { return build(container, conversationId); }));
 }
 
 void AgentChatPage::showDetailsDialog() {
@@ -668,7 +666,7 @@ void AgentChatPage::showDetailsDialog() {
     }
     const AiAgent shown = *agent;
     const int height = std::min(560, int((window() ? window()->height() : 700) * 0.78));
-    showAppAnchoredDialog(this, [shown, height] {
+    tasks_.start(showAppAnchoredDialog(this, [shown, height] {
         auto* holder = new QWidget;
         holder->setFixedSize(420, height);
         auto* column = new QVBoxLayout(holder);
@@ -677,13 +675,13 @@ void AgentChatPage::showDetailsDialog() {
         dialog->setObjectName(QStringLiteral("agent-details-dialog"));
         column->addWidget(new AgentDetailsPanel(shown, [dialog] { dismissAppDialog(dialog); }, true, holder));
         return dialog;
-    }).then([](auto) {});
+    }));
 }
 
 void AgentChatPage::showInspirationSource() {
     const QString source = options_.parameters.sourceContent.value_or(QString());
     const AppLocalizations texts = AppLocalizations::of(this);
-    showAppAnchoredDialog(this, [source, texts] {
+    tasks_.start(showAppAnchoredDialog(this, [source, texts] {
         auto* back = new QPushButton(v149Text(texts, QStringLiteral("back")));
         auto* view = new AppDocumentMarkdown(source, false);
         view->setFixedWidth(480);
@@ -694,7 +692,7 @@ void AgentChatPage::showInspirationSource() {
                                                    .scrollable = true});
         QObject::connect(back, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
         return dialog;
-    }).then([](auto) {});
+    }));
 }
 
 QCoro::Task<> AgentChatPage::chooseSources() {

@@ -42,7 +42,7 @@ CourseChatHeader::CourseChatHeader(const AiAgent& agent, QWidget* parent) : QWid
     privacy->setToolTip(courseChatText(texts, QStringLiteral("privacyTitle")));
     connect(privacy, &QToolButton::clicked, this, [this] {
         const AppLocalizations texts = AppLocalizations::of(this);
-        showAppAnchoredDialog(this, [texts] {
+        tasks_.start(showAppAnchoredDialog(this, [texts] {
             auto* understood = new QPushButton(courseChatText(texts, QStringLiteral("understood")));
             auto* body = new QLabel(courseChatText(texts, QStringLiteral("privacy")));
             body->setWordWrap(true);
@@ -52,7 +52,7 @@ CourseChatHeader::CourseChatHeader(const AiAgent& agent, QWidget* parent) : QWid
                                                        .scrollable = true});
             QObject::connect(understood, &QPushButton::clicked, dialog, [dialog] { dismissAppDialog(dialog); });
             return dialog;
-        }).then([](std::optional<QVariant>) {});
+        }));
     });
     row->addWidget(privacy, 0, Qt::AlignTop);
 }

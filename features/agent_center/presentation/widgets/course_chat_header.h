@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/owned_tasks.h"
 #include "features/agent_center/domain/entities/ai_agent_entities.h"
 
 #include <QWidget>
@@ -10,6 +11,9 @@ class CourseChatHeader : public QWidget {
     Q_OBJECT
 public:
     explicit CourseChatHeader(const AiAgent& agent, QWidget* parent = nullptr);
+
+private:
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -196,7 +196,7 @@ void CheckinEditorPage::start() {
     connect(frame_, &CheckinPageFrame::localeChanged, this, [this] { render(); });
     stateConnection_ = connect(controller_.get(), &StateNotifierBase::stateChanged, this, [this] { render(); });
     render();
-    controller_->load().then([] {});
+    tasks_.start(controller_->load());
 }
 
 QString CheckinEditorPage::title() const {
@@ -218,7 +218,7 @@ QWidget* CheckinEditorPage::historyAction() {
     button->setToolTip(appInlineText(this, "提交记录", "提交記錄", "Submissions"));
     button->setAccessibleName(button->toolTip());
     button->setEnabled(!controller_->state().busy);
-    connect(button, &QToolButton::clicked, this, [this] { openHistory().then([] {}); });
+    connect(button, &QToolButton::clicked, this, [this] { tasks_.start(openHistory()); });
     history_ = button;
     return button;
 }
@@ -242,7 +242,7 @@ QCoro::Task<> CheckinEditorPage::openHistory() {
     auto showing = view->router().pushForResult(location);
     co_await std::move(showing);
     if (self && controller_ && isVisible()) {
-        controller_->refresh().then([] {});
+        tasks_.start(controller_->refresh());
     }
 }
 
@@ -307,7 +307,7 @@ void CheckinEditorPage::render() {
         legacy->setObjectName(QStringLiteral("checkin-recover-legacy"));
         makeTonal(legacy);
         legacy->setEnabled(!s.busy);
-        connect(legacy, &QPushButton::clicked, this, [this] { controller_->recoverLegacy().then([] {}); });
+        connect(legacy, &QPushButton::clicked, this, [this] { tasks_.start(controller_->recoverLegacy()); });
         list->addWidget(legacy);
     }
     if (s.conflict && !s.hasUnconfirmedOperation()) {
@@ -336,12 +336,12 @@ void CheckinEditorPage::showOutcomes() {
     }
     if (s.fieldIssueSerial != seenFieldIssue_ && form_ && s.fieldIssue) {
         seenFieldIssue_ = s.fieldIssueSerial;
-        form_->showServerIssue(*s.fieldIssue, s.fieldIssueError).then([] {});
+        tasks_.start(form_->showServerIssue(*s.fieldIssue, s.fieldIssueError));
     }
     if (s.reviewSerial != seenReview_ && form_) {
         seenReview_ = s.reviewSerial;
         if (s.reviewFieldKey) {
-            form_->revealField(*s.reviewFieldKey, s.reviewAllowsIncomplete).then([] {});
+            tasks_.start(form_->revealField(*s.reviewFieldKey, s.reviewAllowsIncomplete));
         }
         if (s.fieldIssue) {
             diagnosticErrorSnackBar(this, ErrorObject(tavixFieldIssueText(AppLocalizations::of(this), *s.fieldIssue, true)));
@@ -380,7 +380,7 @@ QWidget* CheckinEditorPage::quotaCard() {
     auto* refresh = new QPushButton(appInlineText(this, "刷新", "重新整理", "Refresh"));
     refresh->setObjectName(QStringLiteral("checkin-quota-refresh"));
     refresh->setEnabled(!s.busy);
-    connect(refresh, &QPushButton::clicked, this, [this] { controller_->refresh().then([] {}); });
+    connect(refresh, &QPushButton::clicked, this, [this] { tasks_.start(controller_->refresh()); });
     layout->addWidget(refresh, 0, Qt::AlignLeading);
     if (s.availabilityError) {
         layout->addWidget(new DiagnosticErrorMessage(ErrorObject(std::make_exception_ptr(*s.availabilityError))));
@@ -395,7 +395,7 @@ QWidget* CheckinEditorPage::updatedFormCard() {
     auto* use = new QPushButton(v149Text(texts, updated ? QStringLiteral("useUpdatedCheckin") : QStringLiteral("useUpdatedAdvice")));
     use->setObjectName(QStringLiteral("checkin-use-updated"));
     use->setEnabled(!s.busy && !s.hasUnconfirmedOperation() && !s.legacyRequest && !s.conflict && !s.advicePending());
-    connect(use, &QPushButton::clicked, this, [this] { controller_->useUpdatedForm().then([] {}); });
+    connect(use, &QPushButton::clicked, this, [this] { tasks_.start(controller_->useUpdatedForm()); });
     return editorCard("checkin-updated-form",
                       column({checkinSectionLabel(v149Text(texts, updated ? QStringLiteral("updatedCheckinTitle")
                                                                            : QStringLiteral("updatedAdviceTitle")),
@@ -455,10 +455,10 @@ QWidget* CheckinEditorPage::recoveryNotice() {
     QPushButton* action = nullptr;
     if (s.pendingRejected()) {
         action = new QPushButton(appFeatureText(this, QStringLiteral("读取最新状态并核对被拒绝的操作")));
-        connect(action, &QPushButton::clicked, this, [this] { controller_->review().then([] {}); });
+        connect(action, &QPushButton::clicked, this, [this] { tasks_.start(controller_->review()); });
     } else {
         action = new QPushButton(appInlineText(this, "立即重试", "立即重試", "Retry now"));
-        connect(action, &QPushButton::clicked, this, [this] { controller_->recover().then([] {}); });
+        connect(action, &QPushButton::clicked, this, [this] { tasks_.start(controller_->recover()); });
     }
     action->setObjectName(QStringLiteral("checkin-recovery-action"));
     action->setEnabled(!s.busy);
@@ -475,8 +475,8 @@ QWidget* CheckinEditorPage::conflictCard() {
     adopt->setObjectName(QStringLiteral("checkin-conflict-adopt"));
     keep->setEnabled(!s.busy);
     adopt->setEnabled(!s.busy);
-    connect(keep, &QPushButton::clicked, this, [this] { controller_->keepLocal().then([] {}); });
-    connect(adopt, &QPushButton::clicked, this, [this] { controller_->adoptServer().then([] {}); });
+    connect(keep, &QPushButton::clicked, this, [this] { tasks_.start(controller_->keepLocal()); });
+    connect(adopt, &QPushButton::clicked, this, [this] { tasks_.start(controller_->adoptServer()); });
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -566,9 +566,9 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
         const bool incomplete = !s.canFinalize();
         std::function<void()> review;
         if (!locked) {
-            review = [form, validation, incomplete] {
+            review = [this, form, validation, incomplete] {
                 if (form && !validation.issues.isEmpty()) {
-                    form->revealField(validation.issues.first().field.fieldKey, incomplete).then([] {});
+                    tasks_.start(form->revealField(validation.issues.first().field.fieldKey, incomplete));
                 }
             };
         }
@@ -586,7 +586,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
         advice->setObjectName(QStringLiteral("checkin-advice-action"));
         advice->setProperty("buttonRole", QStringLiteral("filled"));
         advice->setEnabled(adviceReady && !s.needsUpdatedAdviceFlow() && (!s.session || s.session->remainingRounds() != 0));
-        connect(advice, &QPushButton::clicked, this, [this] { controller_->requestAdvice().then([] {}); });
+        connect(advice, &QPushButton::clicked, this, [this] { tasks_.start(controller_->requestAdvice()); });
         auto* row = new QHBoxLayout;
         row->addWidget(checkinAdviceIcon(container_, checkinId_, 20));
         row->addWidget(advice, 1);
@@ -599,7 +599,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
         primary->setDefault(true);
         primary->setEnabled(!s.locked() && !s.loading && s.definition && s.canFinalize() && !serverIssues &&
                             validation.schema.isUsable() && validation.issues.isEmpty());
-        connect(primary, &QPushButton::clicked, this, [this] { controller_->finalize().then([] {}); });
+        connect(primary, &QPushButton::clicked, this, [this] { tasks_.start(controller_->finalize()); });
         list->addWidget(tavixAdaptiveAction(primary, this));
     }
     if (s.hasAdvice() && s.hasAdviceResult() && s.session && s.session->remainingRounds() > 0) {
@@ -608,7 +608,7 @@ void CheckinEditorPage::addFormSection(QVBoxLayout* list) {
         more->setProperty("buttonRole", QStringLiteral("text"));
         more->setIcon(verdaneGlyphIcon(kSparkleGlyph, AppTheme::of(this)->scheme.primary, 18));
         more->setEnabled(adviceReady);
-        connect(more, &QPushButton::clicked, this, [this] { controller_->requestAdvice().then([] {}); });
+        connect(more, &QPushButton::clicked, this, [this] { tasks_.start(controller_->requestAdvice()); });
         list->addWidget(more, 0, Qt::AlignLeading);
     }
 }

@@ -5,6 +5,7 @@
 // session is finalized, the record page in its place. One controller per
 // (account, check-in): another account signed in starts a fresh one.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 
 #include <QCoroTask>
@@ -74,6 +75,7 @@ private:
     QHash<QString, bool> opened_;
     ProviderSubscription user_;
     QMetaObject::Connection stateConnection_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -9,6 +9,7 @@
 #include "core/messages/feature_error.h"
 #include "core/navigation/app_router.h"
 #include "core/navigation/router_view.h"
+#include "core/platform/container_tasks.h"
 #include "core/platform/practice_invitation_url.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -380,7 +381,7 @@ void CheckinSharePage::render() {
         saveButton->setIcon(verdaneGlyphIcon(kSaveGlyph, AppTheme::of(this)->scheme.onPrimary, 18));
     }
     saveButton->setEnabled(ready && !saving_);
-    connect(saveButton, &QPushButton::clicked, this, [this] { save().then([] {}); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { tasks_.start(save()); });
     root->addWidget(new AdaptiveShareLayout(preview, saveButton), 1);
 }
 
@@ -434,8 +435,9 @@ QCoro::Task<> CheckinSharePage::save() {
 void openCheckinSharePage(QWidget* context, ProviderContainer& container, const TavixCheckinRecord& record) {
     ProviderContainer* owner = &container;
     QPointer<QWidget> origin(context);
-    pushAppPage(context, [owner, record, origin] { return new CheckinSharePage(*owner, record, origin); })
-        .then([](std::optional<QVariant>) {});
+    container.read(containerTasksProvider)->start(pushAppPage(context, [owner, record, origin] {
+        return new CheckinSharePage(*owner, record, origin);
+    }));
 }
 
 }  // namespace verdane

@@ -4,6 +4,7 @@
 // panel with a QR code) saved as a 1080 × 1620 JPEG. Shows nothing of the
 // record once another account signed in.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/checkins/domain/checkin_milestone.h"
 #include "features/tavix/domain/entities/tavix_entities.h"
 
@@ -58,6 +59,7 @@ private:
     ProviderSubscription name_;
     ProviderSubscription code_;
     ProviderSubscription user_;
+    OwnedTasks tasks_;
 };
 
 void openCheckinSharePage(QWidget* context, ProviderContainer& container, const TavixCheckinRecord& record);

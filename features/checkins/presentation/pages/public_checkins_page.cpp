@@ -57,7 +57,7 @@ void PublicCheckinsPage::render() {
             return 0;
         },
         [&](const std::exception_ptr& error) {
-            column->addWidget(new OperationErrorPanel(error, [this] { reload().then([] {}); }));
+            column->addWidget(new OperationErrorPanel(error, [this] { tasks_.start(reload()); }));
             return 0;
         },
         [&] {

@@ -2,6 +2,7 @@
 // The programme-wide check-ins (scope "GLOBAL") of the courses view, one
 // course check-in tile each; the courses home pushes it as a practice page.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -22,6 +23,7 @@ private:
     ProviderContainer& container_;
     CheckinPageFrame* frame_ = nullptr;
     ProviderSubscription list_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -123,7 +123,7 @@ TavixCheckinRecordPage::TavixCheckinRecordPage(ProviderContainer& container, QSt
         showOutcomes();
         render();
     });
-    controller_->restorePendingFeedback().then([] {});
+    tasks_.start(controller_->restorePendingFeedback());
     render();
 }
 
@@ -205,7 +205,7 @@ void TavixCheckinRecordPage::render() {
             controller_->updatePolling(record.feedback && record.feedback->isInProgress());
             if (followFeedback_ && !restoredOnce_ && !record.feedback) {
                 restoredOnce_ = true;
-                controller_->restorePendingFeedback().then([] {});
+                tasks_.start(controller_->restorePendingFeedback());
             }
             return 0;
         },
@@ -305,7 +305,7 @@ QWidget* TavixCheckinRecordPage::feedbackCard(const TavixCheckinRecord& record, 
                                                      : appFeatureText(this, QStringLiteral("获取反馈")),
                                             "checkin-feedback-request", lead);
         request->setEnabled(!s.busy);
-        connect(request, &QPushButton::clicked, this, [this] { controller_->startFeedbackFlow().then([] {}); });
+        connect(request, &QPushButton::clicked, this, [this] { tasks_.start(controller_->startFeedbackFlow()); });
         layout->addWidget(tavixAdaptiveAction(request, this));
     }
     return recordCard("checkin-feedback-card", body, scheme.surfaceContainerLow);
@@ -319,8 +319,8 @@ void TavixCheckinRecordPage::report(const TavixCheckinRecord& record) {
         // Feedback an AI invocation wrote is reported on that invocation's page.
         ProviderContainer* owner = &container_;
         const QString invocation = *record.feedback->invocationId;
-        pushAppPage(this, [owner, invocation] { return AiFeedbackPage::forInvocation(*owner, invocation); })
-            .then([](std::optional<QVariant>) {});
+        tasks_.start(
+            pushAppPage(this, [owner, invocation] { return AiFeedbackPage::forInvocation(*owner, invocation); }));
         return;
     }
     const QString title = record.checkinName + appInlineText(this, " · AI 反馈", " · AI 回饋", " · AI feedback");

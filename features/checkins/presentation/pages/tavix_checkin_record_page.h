@@ -4,6 +4,7 @@
 // the submitted answers and the session's revision history; the share action
 // opens the memento page.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -45,6 +46,7 @@ private:
     ProviderSubscription record_;
     ProviderSubscription definition_;
     QMetaObject::Connection state_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

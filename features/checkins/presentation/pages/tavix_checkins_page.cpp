@@ -174,7 +174,7 @@ void TavixCheckinsPage::render() {
             return 0;
         },
         [&](const std::exception_ptr& error) {
-            auto* view = new TavixErrorView(error, [this] { reload().then([] {}); });
+            auto* view = new TavixErrorView(error, [this] { tasks_.start(reload()); });
             view->setMinimumHeight(420);
             column->addWidget(view);
             return 0;

@@ -3,6 +3,7 @@
 // the check-in's editor whether or not it takes a submission now. The
 // history action opens the check-in history.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -23,6 +24,7 @@ private:
     ProviderContainer& container_;
     CheckinPageFrame* frame_ = nullptr;
     ProviderSubscription list_;
+    OwnedTasks tasks_;
 };
 
 // The card of one definition on the check-ins page.

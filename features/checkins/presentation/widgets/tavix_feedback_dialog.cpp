@@ -3,6 +3,7 @@
 #include "core/di/guard.h"
 #include "core/error/platform_errors.h"
 #include "core/localization/app_inline_text.h"
+#include "core/platform/owned_tasks.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/one_shot_timers.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -96,7 +97,7 @@ public:
         view->cancel_ = cancel;
         QObject::connect(field, &QPlainTextEdit::textChanged, view, [view] { view->edited(); });
         QObject::connect(cancel, &QPushButton::clicked, view, [view] { dismissAppDialog(view); });
-        QObject::connect(submit, &QPushButton::clicked, view, [view] { view->submit().then([] {}); });
+        QObject::connect(submit, &QPushButton::clicked, view, [view] { view->tasks_.start(view->submit()); });
         return view;
     }
 
@@ -172,6 +173,7 @@ private:
     QLabel* error_ = nullptr;
     QPushButton* submit_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace

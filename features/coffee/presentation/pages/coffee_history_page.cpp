@@ -100,7 +100,7 @@ void CoffeeHistoryPage::followAccount() {
         return;
     }
     user_ = user;
-    reload().then([] {});
+    tasks_.start(reload());
 }
 
 QCoro::Task<> CoffeeHistoryPage::reload() {
@@ -180,7 +180,7 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
             auto* retry = new QPushButton(featureText(texts, QStringLiteral("暂时无法读取，点击重试")));
             retry->setObjectName(QStringLiteral("coffee-history-retry"));
             retry->setFlat(true);
-            connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+            connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(reload()); });
             column->addWidget(retry, 0, Qt::AlignCenter);
         }
         return box;
@@ -233,7 +233,7 @@ QWidget* CoffeeHistoryPage::buildItem(const CoffeeHistoryListItem& item) {
         verdaneGlyphIcon(coffee_icons::chevronRight, AppTheme::of(this)->scheme.onSurfaceVariant, 20).pixmap(20, 20));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(chevron);
-    connect(row, &QPushButton::clicked, this, [this, entry = *item.entry] { open(entry).then([] {}); });
+    connect(row, &QPushButton::clicked, this, [this, entry = *item.entry] { tasks_.start(open(entry)); });
     boxColumn->addWidget(row);
     return box;
 }

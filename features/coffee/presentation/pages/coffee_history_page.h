@@ -3,6 +3,7 @@
 // kind; a row reopens its result page, and coming back reads the list again.
 // It reads only local data and follows an account switch to the new history.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/coffee/domain/coffee_entities.h"
 
 #include <QCoroTask>
@@ -60,6 +61,7 @@ private:
     PagedListItems* items_ = nullptr;
     QList<QPushButton*> chips_;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

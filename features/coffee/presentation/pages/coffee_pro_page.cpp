@@ -51,7 +51,7 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     tune_->setToolTip(featureText(texts, QStringLiteral("搜索与筛选")));
     tune_->setAccessibleName(tune_->toolTip());
     tune_->setIconSize(QSize(24, 24));
-    connect(tune_, &QToolButton::clicked, this, [this] { filter().then([] {}); });
+    connect(tune_, &QToolButton::clicked, this, [this] { tasks_.start(filter()); });
     page->addWidget(new AppRefreshAppBar({.title = featureText(texts, QStringLiteral("zavoPro")),
                                           .refresh = [this] { return load(true); },
                                           .actions = {tune_}}));
@@ -77,7 +77,7 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     sync_ = new QPushButton(featureText(texts, QStringLiteral("同步历史")));
     sync_->setObjectName(QStringLiteral("coffee-pro-sync"));
     sync_->setFlat(true);
-    connect(sync_, &QPushButton::clicked, this, [this] { load(true).then([] {}); });
+    connect(sync_, &QPushButton::clicked, this, [this] { tasks_.start(load(true)); });
     head->addWidget(sync_);
     column->addLayout(head);
     limit_ = new QLabel(featureText(texts, QStringLiteral("最多选择 500 条，请继续筛选或调整选择")));
@@ -98,7 +98,7 @@ CoffeeProPage::CoffeeProPage(ProviderContainer& container, QWidget* parent, bool
     items_ = parts.items;
     column->addWidget(list_, 1);
 
-    generate_ = new CoffeeGenerateButton(quote_, QString(), [this] { start().then([] {}); });
+    generate_ = new CoffeeGenerateButton(quote_, QString(), [this] { tasks_.start(start()); });
     column->addWidget(generate_);
     page->addWidget(new AdaptiveContentFrame(body_, 850), 1);
 
@@ -117,7 +117,7 @@ void CoffeeProPage::showEvent(QShowEvent* event) {
     // the app bar has its back and refresh buttons and the layouts have settled.
     QTimer::singleShot(0, this, [this] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        filter().then([] {});
+        tasks_.start(filter());
     });
 }
 
@@ -261,7 +261,8 @@ QWidget* CoffeeProPage::buildItem(const CoffeeProListItem& item) {
     const QString id = action.id;
     connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { select(id, checked); });
     line->addWidget(box, 0, Qt::AlignTop);
-    line->addWidget(new ActionCard(container_, action, {.onTap = [this, action] { openDetail(action).then([] {}); }}), 1);
+    line->addWidget(new ActionCard(container_, action, {.onTap = [this, action] { tasks_.start(openDetail(action)); }}),
+                    1);
     return row;
 }
 

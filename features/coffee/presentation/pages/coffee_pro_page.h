@@ -3,6 +3,7 @@
 // search dialog's criteria, all selected at first, narrowed by the user to at
 // most 500, priced as selected, and started through the start flow.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/verdane/domain/repositories/action_repository.h"
 
 #include <QCoroTask>
@@ -87,6 +88,7 @@ private:
     PagedListItems* items_ = nullptr;
     CoffeeGenerateButton* generate_ = nullptr;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -130,17 +130,17 @@ CoffeeResultPage::CoffeeResultPage(ProviderContainer& container, CoffeeRequest r
     leave_->setAlignment(Qt::AlignCenter);
     progressColumn->addWidget(leave_);
     progress_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-progress"));
-    connect(progress_, &QPushButton::clicked, this, [this] { controller_->recover().then([] {}); });
+    connect(progress_, &QPushButton::clicked, this, [this] { tasks_.start(controller_->recover()); });
     progressColumn->addWidget(progress_, 0, Qt::AlignHCenter);
     resume_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-resume"));
-    connect(resume_, &QPushButton::clicked, this, [this] { controller_->send().then([] {}); });
+    connect(resume_, &QPushButton::clicked, this, [this] { tasks_.start(controller_->send()); });
     progressColumn->addWidget(resume_, 0, Qt::AlignHCenter);
     column_->addWidget(progressBlock_);
 
     finishBlock_ = new QWidget;
     auto* finishColumn = new QVBoxLayout(finishBlock_);
     finishColumn->setContentsMargins(0, 0, 0, 0);
-    generate_ = new CoffeeGenerateButton(controller_->quote(), QString(), [this] { generateAgain().then([] {}); });
+    generate_ = new CoffeeGenerateButton(controller_->quote(), QString(), [this] { tasks_.start(generateAgain()); });
     finishColumn->addWidget(generate_);
     report_ = coffeeTextButton(QString(), QStringLiteral("coffee-result-report"));
     connect(report_, &QPushButton::clicked, this, &CoffeeResultPage::openReport);
@@ -286,11 +286,11 @@ void CoffeeResultPage::openReport() {
     options.initialSubject = featureMessage(texts, QStringLiteral("{p0}内容错误报告"), {title()});
     options.contextLine = featureMessage(texts, QStringLiteral("关于 {p0}（{p1}）\n"), {title(), dateText()});
     options.draftId = QStringLiteral("coffee-feedback:") + controller_->row().requestId();
-    openComposePage(this, container_, std::move(options)).then([](std::optional<QString>) {});
+    tasks_.start(openComposePage(this, container_, std::move(options)));
 }
 
 void CoffeeResultPage::openShare() {
-    openCoffeeSharePage(this, container_, title(), controller_->row().output(), dateText()).then([] {});
+    tasks_.start(openCoffeeSharePage(this, container_, title(), controller_->row().output(), dateText()));
 }
 
 }  // namespace verdane

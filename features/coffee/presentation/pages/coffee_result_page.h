@@ -4,6 +4,7 @@
 // share page once it has finished. After an account switch it shows only a
 // request to reopen it.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/coffee/domain/coffee_entities.h"
 
 #include <QWidget>
@@ -76,6 +77,7 @@ private:
     bool starting_ = false;
     QString noticeKey_;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

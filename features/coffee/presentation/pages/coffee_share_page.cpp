@@ -162,7 +162,7 @@ CoffeeSharePage::CoffeeSharePage(ProviderContainer& container, QString title, QS
     save_->setDefault(true);
     save_->setProperty("buttonRole", QStringLiteral("filled"));
     save_->setMinimumHeight(44);
-    connect(save_, &QPushButton::clicked, this, [this] { save().then([] {}); });
+    connect(save_, &QPushButton::clicked, this, [this] { tasks_.start(save()); });
     auto* actions = new QWidget;
     auto* actionsLayout = new QVBoxLayout(actions);
     actionsLayout->addWidget(save_);

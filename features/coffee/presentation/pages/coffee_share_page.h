@@ -5,6 +5,7 @@
 // labelled PNGs. Saving waits for the user's own invitation code, which every
 // image carries with its QR code.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QRectF>
@@ -75,6 +76,7 @@ private:
     AppSelectionButton* posterButton_ = nullptr;
     ProviderSubscription code_;
     ProviderSubscription user_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

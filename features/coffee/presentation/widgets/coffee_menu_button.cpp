@@ -79,7 +79,7 @@ CoffeeMenuButton::CoffeeMenuButton(ProviderContainer& container, QWidget* parent
                            QStringLiteral("coffee-menu-pro"));
     connect(pro_, &QPushButton::clicked, this, [this] {
         controller_->close();
-        openCoffeeProPage(this, container_).then([] {});
+        tasks_.start(openCoffeeProPage(this, container_));
     });
 
     auto* dailyText = new QWidget;
@@ -101,7 +101,7 @@ CoffeeMenuButton::CoffeeMenuButton(ProviderContainer& container, QWidget* parent
                               QStringLiteral("verdane-record-search"));
     connect(search_, &QPushButton::clicked, this, [this] {
         controller_->close();
-        search().then([] {});
+        tasks_.start(search());
     });
 
     history_ = coffeeMenuEntry(coffeeGlyph(this, coffee_icons::history),
@@ -109,7 +109,7 @@ CoffeeMenuButton::CoffeeMenuButton(ProviderContainer& container, QWidget* parent
                                QStringLiteral("coffee-menu-history"));
     connect(history_, &QPushButton::clicked, this, [this] {
         controller_->close();
-        openCoffeeHistoryPage(this, container_).then([] {});
+        tasks_.start(openCoffeeHistoryPage(this, container_));
     });
 
     const QString tooltip = featureText(texts, QStringLiteral("zavo与搜索"));
@@ -184,7 +184,7 @@ void CoffeeMenuButton::activateDaily() {
         return;
     }
     controller_->close();
-    startDaily().then([] {});
+    tasks_.start(startDaily());
 }
 
 QCoro::Task<> CoffeeMenuButton::startDaily() {

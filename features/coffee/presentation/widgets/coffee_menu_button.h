@@ -4,6 +4,7 @@
 // the history. It keeps one quote controller per signed-in user and asks for
 // today's price each time the menu opens.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QWidget>
 
@@ -56,6 +57,7 @@ private:
     QPushButton* history_ = nullptr;
     bool busy_ = false;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -82,7 +82,7 @@ QWidget* AiFeedbackHistoryPage::itemView(const AiFeedbackCase& item) {
     row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
     ProviderContainer* container = &container_;
     connect(card, &CourseServiceTapArea::clicked, this, [this, container, caseId] {
-        pushAppPage(this, AiFeedbackPage::forCase(*container, caseId)).then([] {});
+        tasks_.start(pushAppPage(this, AiFeedbackPage::forCase(*container, caseId)));
     });
     return courseServiceCard(card);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The user's AI error reports, newest first; a report opens its case.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/domain/course_service_entities.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@ private:
     ProviderContainer& container_;
     AppPagedList<AiFeedbackCase>* list_ = nullptr;
     ProviderSubscription counterWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -133,14 +133,14 @@ AiFeedbackPage::AiFeedbackPage(ProviderContainer& container, AiFeedbackSubject s
             controller_->setConsent(on);
         }
     });
-    connect(submit_, &QPushButton::clicked, this, [controller] { controller->send(false).then([] {}); });
-    connect(recover_, &QPushButton::clicked, this, [controller] { controller->send(true).then([] {}); });
-    connect(reconcile_, &QPushButton::clicked, this, [controller] { controller->reconcile().then([] {}); });
-    connect(retry_, &QPushButton::clicked, this, [controller] { controller->load().then([] {}); });
-    connect(formRetry_, &QPushButton::clicked, this, [controller] { controller->load().then([] {}); });
+    connect(submit_, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->send(false)); });
+    connect(recover_, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->send(true)); });
+    connect(reconcile_, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->reconcile()); });
+    connect(retry_, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->load()); });
+    connect(formRetry_, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->load()); });
     guardRoutePop(this, [this] { return requestLeave(); });
     sync();
-    controller->load().then([] {});
+    tasks_.start(controller->load());
 }
 
 AiFeedbackPage::~AiFeedbackPage() { controller_->dispose(); }
@@ -162,7 +162,7 @@ bool AiFeedbackPage::requestLeave() {
         return true;
     }
     if (!controller_->state().sending) {
-        leaveAfterWrite().then([] {});
+        tasks_.start(leaveAfterWrite());
     }
     return false;
 }

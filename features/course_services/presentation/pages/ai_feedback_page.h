@@ -3,6 +3,7 @@
 // id), or one filed case (opened with its case id). The check-in record, the
 // submission page, the agent conversations and the notifications open it.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/application/ai_feedback_controller.h"
 
 #include <QCoroTask>
@@ -59,6 +60,7 @@ private:
     QPushButton* submit_ = nullptr;
     QPushButton* formRetry_ = nullptr;
     QPushButton* retry_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -91,7 +91,7 @@ CourseAiConsentsPage::CourseAiConsentsPage(ProviderContainer& container, QWidget
     body_ = courseServiceScrollingColumn(page, 950);
     connect(controller, &StateNotifierBase::stateChanged, this, &CourseAiConsentsPage::sync);
     sync();
-    controller->load(false).then([] {});
+    tasks_.start(controller->load(false));
 }
 
 CourseAiConsentsPage::~CourseAiConsentsPage() { controller_->dispose(); }
@@ -110,7 +110,7 @@ QCoro::Task<> CourseAiConsentsPage::open(QString consentId) {
     *connection = connect(router, &AppRouter::changed, this, [this, router, depth, connection] {
         if (static_cast<int>(router->stack().size()) < depth) {
             disconnect(*connection);
-            controller_->load(false).then([] {});
+            tasks_.start(controller_->load(false));
         }
     });
 }
@@ -120,7 +120,8 @@ void CourseAiConsentsPage::sync() {
     clearConsentLayout(body_);
     if (s.failure) {
         CourseAiConsentsController* controller = controller_.get();
-        body_->addWidget(new OperationErrorPanel(s.failure, [controller] { controller->load(false).then([] {}); }));
+        body_->addWidget(
+            new OperationErrorPanel(s.failure, [this, controller] { tasks_.start(controller->load(false)); }));
     }
     if (!s.busy && s.consents.empty() && !s.failure) {
         body_->addWidget(courseServiceLabel(v149TextOf(this, QStringLiteral("noInvitations")),
@@ -140,14 +141,14 @@ void CourseAiConsentsPage::sync() {
         row->addLayout(texts, 1);
         row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
         const QString id = consent.id();
-        connect(card, &CourseServiceTapArea::clicked, this, [this, id] { open(id).then([] {}); });
+        connect(card, &CourseServiceTapArea::clicked, this, [this, id] { tasks_.start(open(id)); });
         body_->addWidget(courseServiceCard(card));
     }
     if (!s.last) {
         auto* more = consentButton(v149TextOf(this, QStringLiteral("loadMore")), QStringLiteral("course-ai-consents-more"));
         more->setEnabled(!s.busy);
         CourseAiConsentsController* controller = controller_.get();
-        connect(more, &QPushButton::clicked, this, [controller] { controller->load(true).then([] {}); });
+        connect(more, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->load(true)); });
         body_->addWidget(more, 0, Qt::AlignLeft);
     }
     body_->addStretch(1);
@@ -173,7 +174,7 @@ CourseAiConsentPage::CourseAiConsentPage(ProviderContainer& container, QString c
         controller->lifecycleChanged(state == Qt::ApplicationActive);
     });
     sync();
-    controller->load().then([] {});
+    tasks_.start(controller->load());
 }
 
 CourseAiConsentPage::~CourseAiConsentPage() { controller_->dispose(); }
@@ -229,7 +230,7 @@ void CourseAiConsentPage::sync() {
     if (s.failure) {
         std::function<void()> retry;
         if (!s.busy) {
-            retry = [controller] { controller->load().then([] {}); };
+            retry = [this, controller] { tasks_.start(controller->load()); };
         }
         body_->addWidget(new OperationErrorPanel(s.failure, retry));
     }
@@ -242,7 +243,7 @@ void CourseAiConsentPage::sync() {
                                       QStringLiteral("course-ai-consent-recover"));
         recover->setEnabled(!s.busy);
         busyButtons_.emplace_back(recover, true);
-        connect(recover, &QPushButton::clicked, this, [controller] { controller->recover().then([] {}); });
+        connect(recover, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->recover()); });
         column->addWidget(recover, 0, Qt::AlignLeft);
         body_->addWidget(courseServiceCard(card, QStringLiteral("course-ai-consent-record")));
     }
@@ -289,7 +290,7 @@ void CourseAiConsentPage::sync() {
             price->setIcon(verdaneGlyphIcon(kReceiptGlyph, AppTheme::of(this)->scheme.primary, 18));
             price->setEnabled(!s.busy);
             busyButtons_.emplace_back(price, true);
-            connect(price, &QPushButton::clicked, this, [controller] { controller->getQuote().then([] {}); });
+            connect(price, &QPushButton::clicked, this, [this, controller] { tasks_.start(controller->getQuote()); });
             body_->addWidget(price, 0, Qt::AlignLeft);
             if (s.quote) {
                 const CourseAiQuote& quote = *s.quote;
@@ -309,7 +310,7 @@ void CourseAiConsentPage::sync() {
                 accept->setEnabled(!s.busy && quote.sufficient());
                 busyButtons_.emplace_back(accept, quote.sufficient());
                 connect(accept, &QPushButton::clicked, this, [this, controller] {
-                    controller->confirm([this] { return askAccept(); }).then([] {});
+                    tasks_.start(controller->confirm([this] { return askAccept(); }));
                 });
                 quoteColumn->addWidget(accept, 0, Qt::AlignLeft);
                 body_->addWidget(courseServiceCard(quoteCard, QStringLiteral("course-ai-consent-quote")));
@@ -318,7 +319,7 @@ void CourseAiConsentPage::sync() {
             decline->setEnabled(!s.busy);
             busyButtons_.emplace_back(decline, true);
             connect(decline, &QPushButton::clicked, this, [this, controller] {
-                controller->decline([this] { return askDecline(); }).then([] {});
+                tasks_.start(controller->decline([this] { return askDecline(); }));
             });
             body_->addWidget(decline, 0, Qt::AlignLeft);
         }

@@ -3,6 +3,7 @@
 // price quote, the accept and decline steps and the recovery of an
 // unfinished confirm or decline.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/application/course_ai_consent_controllers.h"
 
 #include <QCoroTask>
@@ -32,6 +33,7 @@ private:
 
     std::unique_ptr<CourseAiConsentsController> controller_;
     QVBoxLayout* body_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 class CourseAiConsentPage : public QWidget {
@@ -54,6 +56,7 @@ private:
     // once: a body built anew then would not have been shown yet.
     std::optional<CourseAiConsentState> built_;
     std::vector<std::pair<QPointer<QPushButton>, bool>> busyButtons_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -117,7 +117,7 @@ void CourseSummariesPage::sync() {
                 ProviderContainer* container = &container_;
                 const QString id = summary.id();
                 connect(card, &CourseServiceTapArea::clicked, this, [this, container, id] {
-                    pushAppPage(this, new CourseSummaryDetailPage(*container, id)).then([] {});
+                    tasks_.start(pushAppPage(this, new CourseSummaryDetailPage(*container, id)));
                 });
                 body_->addWidget(courseServiceCard(card));
             }
@@ -128,7 +128,7 @@ void CourseSummariesPage::sync() {
             }
         },
         [&](const std::exception_ptr& error) {
-            body_->addWidget(new OperationErrorPanel(error, [this] { refresh().then([] {}); }));
+            body_->addWidget(new OperationErrorPanel(error, [this] { tasks_.start(refresh()); }));
         },
         [&] { body_->addWidget(new QuietReadPlaceholder); });
     body_->addStretch(1);
@@ -148,7 +148,7 @@ CourseSummaryDetailPage::CourseSummaryDetailPage(ProviderContainer& container, Q
     connect(bookmark, &QToolButton::clicked, this, [this] {
         const AsyncValue<QSet<QString>>& favorites = container_.read(courseSummaryFavoritesProvider)->state();
         const bool now = favorites.hasValue() && favorites.value().contains(summaryId_);
-        favorite(!now).then([] {});
+        tasks_.start(favorite(!now));
     });
     page->addWidget(new AppRefreshAppBar({.title = v149TextOf(this, QStringLiteral("courseReports")),
                                           .refresh = [this] { return refresh(); },
@@ -229,7 +229,7 @@ void CourseSummaryDetailPage::sync() {
             share->setProperty("buttonRole", QStringLiteral("outlined"));
             const QString shownTitle = summaryTitle(this, summary);
             connect(share, &QPushButton::clicked, this, [this, container, shownTitle, metadata, summary] {
-                pushAppPage(this, new CourseSummaryPosterPage(*container, shownTitle, metadata, summary)).then([] {});
+                tasks_.start(pushAppPage(this, new CourseSummaryPosterPage(*container, shownTitle, metadata, summary)));
             });
             body_->addWidget(share, 0, Qt::AlignLeft);
             if (summary.aiAssisted()) {

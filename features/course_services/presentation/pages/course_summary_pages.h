@@ -2,6 +2,7 @@
 // The practice summaries of one course term, and one summary with its
 // document, its favourite mark on this device and the way to its poster.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -27,6 +28,7 @@ private:
     QVBoxLayout* body_ = nullptr;
     ProviderSubscription summariesWatch_;
     ProviderSubscription favoritesWatch_;
+    OwnedTasks tasks_;
 };
 
 class CourseSummaryDetailPage : public QWidget {
@@ -47,6 +49,7 @@ private:
     QVBoxLayout* body_ = nullptr;
     ProviderSubscription summaryWatch_;
     ProviderSubscription favoritesWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

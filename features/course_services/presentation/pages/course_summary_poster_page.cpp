@@ -129,8 +129,8 @@ CourseSummaryPosterPage::CourseSummaryPosterPage(ProviderContainer& container, Q
     column->addStretch(1);
     connect(previous_, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { showPage(page_ + 1); });
-    connect(save_, &QPushButton::clicked, this, [this] { exportPage(false).then([] {}); });
-    connect(share_, &QPushButton::clicked, this, [this] { exportPage(true).then([] {}); });
+    connect(save_, &QPushButton::clicked, this, [this] { tasks_.start(exportPage(false)); });
+    connect(share_, &QPushButton::clicked, this, [this] { tasks_.start(exportPage(true)); });
     page->addWidget(new AdaptiveShareLayout(preview, pane), 1);
     makeDocument();
 }

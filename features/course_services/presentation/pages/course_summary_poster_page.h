@@ -3,6 +3,7 @@
 // as JPEG or exported as PNG, with the AI label on the text pages of an
 // AI-assisted summary.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/domain/course_summary.h"
 #include "features/course_services/presentation/widgets/summary_poster_document.h"
 
@@ -57,6 +58,7 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* share_ = nullptr;
     ProviderSubscription imageWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

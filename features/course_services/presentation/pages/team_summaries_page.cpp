@@ -178,7 +178,7 @@ QWidget* TeamSummariesPage::availableCard(const TeamSummaryAvailable& entry) {
     ProviderContainer* container = &container_;
     const std::optional<QString> submissionId = entry.submissionId();
     connect(card, &CourseServiceTapArea::clicked, this, [this, container, entry, submissionId] {
-        pushAppPage(this, new TeamSummaryPage(*container, entry, submissionId)).then([] {});
+        tasks_.start(pushAppPage(this, new TeamSummaryPage(*container, entry, submissionId)));
     });
     return courseServiceCard(card);
 }
@@ -197,7 +197,7 @@ QWidget* TeamSummariesPage::historyItem(const TeamSummarySubmission& item) {
     row->addWidget(courseServiceChevron(this), 0, Qt::AlignVCenter);
     ProviderContainer* container = &container_;
     connect(card, &CourseServiceTapArea::clicked, this, [this, container, submissionId] {
-        pushAppPage(this, new TeamSummaryPage(*container, std::nullopt, submissionId)).then([] {});
+        tasks_.start(pushAppPage(this, new TeamSummaryPage(*container, std::nullopt, submissionId)));
     });
     return courseServiceCard(card);
 }

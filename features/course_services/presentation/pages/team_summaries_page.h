@@ -2,6 +2,7 @@
 // The team summaries open or known to the user and the user's past
 // submissions, for every course or for one course and term.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/domain/team_summary_entities.h"
 
 #include <QCoroTask>
@@ -38,6 +39,7 @@ private:
     AppPagedList<TeamSummarySubmission>* list_ = nullptr;
     ProviderSubscription availableWatch_;
     ProviderSubscription counterWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

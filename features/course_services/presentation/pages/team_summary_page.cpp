@@ -80,7 +80,7 @@ TeamSummaryPage::TeamSummaryPage(ProviderContainer& container, std::optional<Tea
     connect(controller_.get(), &StateNotifierBase::stateChanged, this, &TeamSummaryPage::sync);
     guardRoutePop(this, [this] { return requestLeave(); });
     sync();
-    controller_->load().then([] {});
+    tasks_.start(controller_->load());
 }
 
 TeamSummaryPage::~TeamSummaryPage() { controller_->dispose(); }
@@ -90,7 +90,7 @@ bool TeamSummaryPage::requestLeave() {
         return true;
     }
     if (!controller_->state().busy) {
-        leaveAfterWrite().then([] {});
+        tasks_.start(leaveAfterWrite());
     }
     return false;
 }
@@ -112,7 +112,7 @@ void TeamSummaryPage::save(bool submit) {
     if (!answers) {
         return;
     }
-    controller_->save(submit, *answers).then([] {});
+    tasks_.start(controller_->save(submit, *answers));
 }
 
 void TeamSummaryPage::sync() {
@@ -151,7 +151,7 @@ void TeamSummaryPage::rebuildBody() {
     bar_->setTitle(definitionName.isEmpty() ? courseServiceTextOf(this, QStringLiteral("team")) : definitionName);
     if (!s.definition || s.error) {
         auto* retry = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("retry")), QStringLiteral("team-summary-retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { controller_->load().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(controller_->load()); });
         body_->addWidget(retry, 0, Qt::AlignLeft);
     }
     body_->addWidget(courseServiceLabel(s.definition ? s.definition->description() : QString()));
@@ -159,7 +159,7 @@ void TeamSummaryPage::rebuildBody() {
         body_->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("conflict")), QStringLiteral("team-summary-conflict")));
         auto* review = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("reviewLatest")), QStringLiteral("team-summary-review-latest"));
         review->setEnabled(!s.busy);
-        connect(review, &QPushButton::clicked, this, [this] { controller_->reviewLatest().then([] {}); });
+        connect(review, &QPushButton::clicked, this, [this] { tasks_.start(controller_->reviewLatest()); });
         body_->addWidget(review, 0, Qt::AlignLeft);
     }
     const std::optional<TeamSummaryDraft>& kept = s.conflictingDraft ? s.conflictingDraft : s.previousDraft;
@@ -189,12 +189,12 @@ void TeamSummaryPage::rebuildBody() {
         column->addWidget(courseServiceLabel(courseServiceTextOf(this, QStringLiteral("pending"))));
         auto* recover = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("recover")), QStringLiteral("team-summary-recover"));
         recover->setEnabled(!s.busy);
-        connect(recover, &QPushButton::clicked, this, [this] { controller_->recover().then([] {}); });
+        connect(recover, &QPushButton::clicked, this, [this] { tasks_.start(controller_->recover()); });
         column->addWidget(recover, 0, Qt::AlignLeft);
         if (controller_->canReconcile()) {
             auto* reconcile = teamSummaryButton(courseServiceTextOf(this, QStringLiteral("reconcile")), QStringLiteral("team-summary-reconcile"));
             reconcile->setEnabled(!s.busy);
-            connect(reconcile, &QPushButton::clicked, this, [this] { controller_->reconcile().then([] {}); });
+            connect(reconcile, &QPushButton::clicked, this, [this] { tasks_.start(controller_->reconcile()); });
             column->addWidget(reconcile, 0, Qt::AlignLeft);
         }
         body_->addWidget(courseServiceCard(card, QStringLiteral("team-summary-pending")));

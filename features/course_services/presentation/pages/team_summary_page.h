@@ -2,6 +2,7 @@
 // The editor and viewer of one team summary for one term, opened with the
 // available entry, a submission id, or both.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/application/team_summary_controller.h"
 
 #include <QCoroTask>
@@ -46,6 +47,7 @@ private:
     std::optional<TeamSummaryState> shown_;
     QPushButton* save_ = nullptr;
     QPushButton* submit_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

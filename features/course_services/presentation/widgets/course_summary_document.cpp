@@ -143,10 +143,10 @@ void CourseSummaryImage::sync() {
     setAppTextStyle(open, AppTextStyle::labelMedium);
     column->addWidget(open);
     ProviderContainer* container = &container_;
-    auto* card = new PracticeCardSurface(content, {.onTap = [this, container] {
-                                             pushAppPage(this, new CourseSummaryImagePage(*container, summaryId_, imageId_, label_))
-                                                 .then([] {});
-                                         }});
+    auto* card = new PracticeCardSurface(
+        content, {.onTap = [this, container] {
+            tasks_.start(pushAppPage(this, new CourseSummaryImagePage(*container, summaryId_, imageId_, label_)));
+        }});
     layout()->addWidget(card);
 }
 
@@ -197,7 +197,7 @@ void CourseSummaryImagePage::sync() {
     save->setProperty("buttonRole", QStringLiteral("filled"));
     save->setEnabled(!saving_ && value.hasValue());
     const QByteArray bytes = value.hasValue() ? value.value() : QByteArray();
-    connect(save, &QPushButton::clicked, this, [this, bytes] { this->save(bytes).then([] {}); });
+    connect(save, &QPushButton::clicked, this, [this, bytes] { tasks_.start(this->save(bytes)); });
     column->addWidget(save, 0, Qt::AlignHCenter);
 }
 

@@ -3,6 +3,7 @@
 // report images it names, the other report images and the certificate. Every
 // image is read with the user's credentials; no other address is loaded.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/domain/course_summary.h"
 
 #include <QCoroTask>
@@ -27,6 +28,7 @@ private:
     QString imageId_;
     QString label_;
     ProviderSubscription watch_;
+    OwnedTasks tasks_;
 };
 
 // The full-size view of one report image, where it can be zoomed and saved.
@@ -48,6 +50,7 @@ private:
     bool saving_ = false;
     QWidget* body_ = nullptr;
     ProviderSubscription watch_;
+    OwnedTasks tasks_;
 };
 
 class CourseSummaryDocument : public QWidget {

@@ -120,7 +120,7 @@ void TermTeamSummariesSection::render() {
     all->setObjectName(QStringLiteral("course-term-team-history"));
     all->setFlat(true);
     connect(all, &QPushButton::clicked, this, [this] {
-        pushAppPage(this, new TeamSummariesPage(container_, courseId_, termId_)).then([] {});
+        tasks_.start(pushAppPage(this, new TeamSummariesPage(container_, courseId_, termId_)));
     });
     column_->addWidget(all, 0, Qt::AlignLeading);
 }
@@ -138,7 +138,7 @@ QWidget* TermTeamSummariesSection::entryCard(const TeamSummaryAvailable& entry) 
     row->setObjectName(QStringLiteral("course-term-team-summary-%1").arg(definition.summaryId().value_or(0)));
     const std::optional<QString> submissionId = entry.submissionId();
     connect(row, &CourseServiceTapArea::clicked, this, [this, entry, submissionId] {
-        pushAppPage(this, new TeamSummaryPage(container_, entry, submissionId)).then([] {});
+        tasks_.start(pushAppPage(this, new TeamSummaryPage(container_, entry, submissionId)));
     });
     return courseServiceCard(row);
 }
@@ -188,7 +188,7 @@ void TermPracticeSummaryEntry::open() {
         container_.invalidate(courseSummariesProvider);
         return;
     }
-    pushAppPage(this, new CourseSummariesPage(container_, courseId_, termId_)).then([] {});
+    tasks_.start(pushAppPage(this, new CourseSummariesPage(container_, courseId_, termId_)));
 }
 
 }  // namespace verdane

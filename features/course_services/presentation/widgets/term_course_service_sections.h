@@ -3,6 +3,7 @@
 // with the way to their submissions, and the entry to the practice summaries
 // of an ended term. Each watches its own reads and shows their state.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/course_services/domain/team_summary_entities.h"
 
 #include <QWidget>
@@ -27,6 +28,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     ProviderSubscription available_;
     ProviderSubscription history_;
+    OwnedTasks tasks_;
 };
 
 class TermPracticeSummaryEntry : public QWidget {
@@ -44,6 +46,7 @@ private:
     qint64 termId_;
     QLabel* subtitle_ = nullptr;
     ProviderSubscription summaries_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -75,7 +75,7 @@ CourseAssignmentPage::CourseAssignmentPage(ProviderContainer& container, qint64 
         page_ = courseFramedPage(this, appFeatureText(this, QStringLiteral("作业")), 800,
                                  [this] { return controller_->refresh(); });
         controller_->listen(this, [this](const CourseAssignmentState&) { render(); });
-        controller_->load().then([] {});
+        tasks_.start(controller_->load());
     }
     userWatch_ = container_.listen(currentUserIdProvider, [this] { render(); });
     render();
@@ -83,7 +83,7 @@ CourseAssignmentPage::CourseAssignmentPage(ProviderContainer& container, qint64 
 
 CourseAssignmentPage::~CourseAssignmentPage() {
     if (controller_) {
-        controller_->saveDraft().then([] {});
+        tasks_.start(controller_->saveDraft());
     }
 }
 
@@ -229,13 +229,13 @@ void CourseAssignmentPage::addAnswerBlock(QVBoxLayout* column) {
     send->setObjectName(QStringLiteral("course-assignment-send"));
     send->setIcon(verdaneGlyphIcon(courseGlyph::send, AppTheme::of(this)->scheme.primary, 18));
     send->setEnabled(sendAllowed());
-    connect(send, &QPushButton::clicked, this, [this] { submit().then([] {}); });
+    connect(send, &QPushButton::clicked, this, [this] { tasks_.start(submit()); });
     column->addWidget(send, 0, Qt::AlignLeft);
     if (s.rejectedCode) {
         auto* giveUp = new QPushButton(appFeatureText(this, QStringLiteral("服务器已拒绝，保留答案并刷新核对")));
         giveUp->setObjectName(QStringLiteral("course-assignment-give-up"));
         giveUp->setFlat(true);
-        connect(giveUp, &QPushButton::clicked, this, [this] { controller_->giveUp().then([] {}); });
+        connect(giveUp, &QPushButton::clicked, this, [this] { tasks_.start(controller_->giveUp()); });
         column->addWidget(giveUp, 0, Qt::AlignLeft);
     }
 }
@@ -254,7 +254,8 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
     allTerms->setAccessibleName(allTermsText);
     allTerms->setChecked(s.allTerms);
     allTerms->setEnabled(!s.historyLoading);
-    connect(allTerms, &AppSwitch::changeRequested, this, [this](bool on) { controller_->toggleHistory(on).then([] {}); });
+    connect(allTerms, &AppSwitch::changeRequested, this,
+            [this](bool on) { tasks_.start(controller_->toggleHistory(on)); });
     allTermsLine->addWidget(allTerms);
     column->addWidget(allTermsRow);
     int shown = 0;
@@ -269,9 +270,9 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
             [this, submissionId] {
                 ProviderContainer& container = container_;
                 const qint64 courseId = courseId_;
-                pushPracticePage(this, [&container, courseId, submissionId]() {
+                tasks_.start(pushPracticePage(this, [&container, courseId, submissionId]() {
                     return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, submissionId));
-                }).then([](QVariant) {});
+                }));
             },
             this);
         card->setObjectName(QStringLiteral("course-assignment-submission"));
@@ -282,7 +283,7 @@ void CourseAssignmentPage::addHistory(QVBoxLayout* column) {
         compare->setObjectName(QStringLiteral("course-assignment-compare"));
         compare->setFlat(true);
         compare->setIcon(verdaneGlyphIcon(courseGlyph::compare, AppTheme::of(this)->scheme.primary, 18));
-        connect(compare, &QPushButton::clicked, this, [this] { this->compare().then([] {}); });
+        connect(compare, &QPushButton::clicked, this, [this] { tasks_.start(this->compare()); });
         column->addWidget(compare, 0, Qt::AlignLeft);
     }
     if (shown == 0) {
@@ -300,11 +301,11 @@ QWidget* CourseAssignmentPage::termField(const CourseTermAssignment& assignment)
     std::function<void(std::optional<QString>)> onChanged;
     if (!s.pending && !s.submitting) {
         const std::weak_ptr<CourseAssignmentController> controller = controller_;
-        onChanged = [controller](std::optional<QString> value) {
+        onChanged = [this, controller](std::optional<QString> value) {
             bool parsed = false;
             const qint64 term = value ? value->toLongLong(&parsed) : 0;
             if (const auto owner = controller.lock(); owner && parsed) {
-                owner->chooseTerm(term).then([] {});
+                tasks_.start(owner->chooseTerm(term));
             }
         };
     }
@@ -428,7 +429,7 @@ QCoro::Task<> CourseAssignmentPage::submit() {
     ProviderContainer& container = self->container_;
     const qint64 courseId = self->courseId_;
     refreshPracticeSubmissionViews(container, courseId);
-    container.read(profileControllerProvider)->loadUserProfile().then([] {});
+    self->tasks_.start(container.read(profileControllerProvider)->loadUserProfile());
     auto reloading = controller->load();
     const QString id = *created;
     auto opened = pushPracticePage(self.get(), [&container, courseId, id]() {
@@ -468,7 +469,7 @@ bool CourseAssignmentPage::sendAllowed() const {
 
 void CourseAssignmentPage::reviewFields(const TavixAnswerValidation& validation) {
     if (form_ && !validation.issues.isEmpty()) {
-        form_->revealField(validation.issues.first().field.fieldKey).then([] {});
+        tasks_.start(form_->revealField(validation.issues.first().field.fieldKey));
     }
 }
 
@@ -493,7 +494,7 @@ void CourseAssignmentPage::reportError(const std::exception_ptr& error) {
         // Clearing the banner draws the page again: the issue goes onto the new form.
         controller_->clearError();
         if (form_) {
-            form_->showServerIssue(*issue, error).then([] {});
+            tasks_.start(form_->showServerIssue(*issue, error));
             if (auto* send = findChild<QPushButton*>(QStringLiteral("course-assignment-send"))) {
                 send->setEnabled(sendAllowed());
             }

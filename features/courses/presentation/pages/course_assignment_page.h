@@ -3,6 +3,7 @@
 // and allowance, the answer form with its device draft, the journaled submit
 // and the term's (or every term's) submission history.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -57,6 +58,7 @@ private:
     TavixDynamicForm* form_ = nullptr;
     QString shownSignature_;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

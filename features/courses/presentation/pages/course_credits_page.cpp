@@ -123,9 +123,9 @@ void CourseCreditsPage::renderOverview() {
                                         .subtitle = subtitle,
                                         .onTap = [this, courseId] {
                                             ProviderContainer& container = container_;
-                                            pushPracticePage(this, [&container, courseId]() {
+                                            tasks_.start(pushPracticePage(this, [&container, courseId]() {
                                                 return static_cast<QWidget*>(new CourseCreditsPage(container, courseId));
-                                            }).then([](QVariant) {});
+                                            }));
                                         }}));
         }
         if (list->count() == 0) {
@@ -140,9 +140,9 @@ void CourseCreditsPage::renderOverview() {
                                   .title = appInlineText(this, "学分明细", "學分明細", "Credit history"),
                                   .onTap = [this] {
                                       ProviderContainer& container = container_;
-                                      pushPracticePage(this, [&container]() {
+                                      tasks_.start(pushPracticePage(this, [&container]() {
                                           return static_cast<QWidget*>(new CreditLedgerPage(container));
-                                      }).then([](QVariant) {});
+                                      }));
                                   }}));
 }
 
@@ -243,10 +243,11 @@ QWidget* CourseCreditsPage::assignmentRow(const CourseAssignmentBest& best) {
          .onTap = submissionId.isEmpty() ? std::function<void()>()
                                          : [this, courseId, submissionId] {
                                                ProviderContainer& container = container_;
-                                               pushPracticePage(this, [&container, courseId, submissionId]() {
+                                               tasks_.start(pushPracticePage(this, [&container, courseId,
+                                                                                    submissionId]() {
                                                    return static_cast<QWidget*>(
                                                        new CourseSubmissionPage(container, courseId, submissionId));
-                                               }).then([](QVariant) {});
+                                               }));
                                            }});
 }
 

@@ -2,6 +2,7 @@
 // Credits: without a course the overview of every course the user may open,
 // with a course that course's credits by stage; and the credit ledger.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
 #include <QCoroTask>
@@ -43,6 +44,7 @@ private:
     std::map<qint64, ProviderSubscription> assignmentWatches_;
     std::map<qint64, ProviderSubscription> creditWatches_;
     QSet<QString> expandedStages_;  // "credit-stage-" + course id + "-" + stage id
+    OwnedTasks tasks_;
 };
 
 class CreditLedgerPage : public QWidget {

@@ -110,9 +110,9 @@ QWidget* CourseDetailPage::row(const CourseListEntry& entry) {
                        .onTap = [this, stage] {
                            ProviderContainer& container = container_;
                            const Course course = course_;
-                           pushPracticePage(this, [&container, course, stage]() {
+                           tasks_.start(pushPracticePage(this, [&container, course, stage]() {
                                return static_cast<QWidget*>(new CourseStagePage(container, course, stage));
-                           }).then([](QVariant) {});
+                           }));
                        }});
 }
 
@@ -180,9 +180,9 @@ QWidget* CourseStagePage::row(const CourseListEntry& entry) {
                        .onTap = [this, withStage] {
                            ProviderContainer& container = container_;
                            const Course course = course_;
-                           pushPracticePage(this, [&container, course, withStage]() {
+                           tasks_.start(pushPracticePage(this, [&container, course, withStage]() {
                                return static_cast<QWidget*>(new CourseTermPage(container, course, withStage));
-                           }).then([](QVariant) {});
+                           }));
                        }});
 }
 

@@ -7,6 +7,7 @@
 // The course and stage pages are each one list of rows over a list model.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
@@ -75,6 +76,7 @@ private:
     qint64 courseId_;
     CourseRecordList* list_ = nullptr;
     ProviderSubscription watch_;
+    OwnedTasks tasks_;
 };
 
 class CourseStagePage : public QWidget {
@@ -96,6 +98,7 @@ private:
     std::function<qint64()> now_;
     CourseRecordList* list_ = nullptr;
     ProviderSubscription watch_;
+    OwnedTasks tasks_;
 };
 
 // The app bar and centred column of a course page; gives the column. With a

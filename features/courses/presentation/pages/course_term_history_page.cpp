@@ -67,7 +67,7 @@ CourseTermHistoryPage::CourseTermHistoryPage(ProviderContainer& container, qint6
         }
     });
     show(AsyncValue<std::vector<CourseSubmission>>::loading());
-    refresh().then([] {});
+    tasks_.start(refresh());
 }
 
 QCoro::Task<> CourseTermHistoryPage::refresh() {
@@ -116,7 +116,7 @@ QWidget* CourseTermHistoryPage::row(const CourseListEntry& entry) {
         return holder;
     }
     if (kind == QLatin1String("error")) {
-        auto* error = new TavixErrorView(history_.error(), [this] { refresh().then([] {}); });
+        auto* error = new TavixErrorView(history_.error(), [this] { tasks_.start(refresh()); });
         error->setObjectName(QStringLiteral("course-term-history-error"));
         return error;
     }
@@ -132,9 +132,9 @@ QWidget* CourseTermHistoryPage::row(const CourseListEntry& entry) {
     auto* card = courseSubmissionCard(
         submission, submission.assignmentName(),
         [this, &container, courseId, id] {
-            pushPracticePage(this, [&container, courseId, id]() {
+            tasks_.start(pushPracticePage(this, [&container, courseId, id]() {
                 return static_cast<QWidget*>(new CourseSubmissionPage(container, courseId, id));
-            }).then([](QVariant) {});
+            }));
         },
         this);
     card->setObjectName(QStringLiteral("course-term-history-entry"));

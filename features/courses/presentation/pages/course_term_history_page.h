@@ -3,6 +3,7 @@
 // visit and refresh; each opens its submission page.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
@@ -37,6 +38,7 @@ private:
     AsyncValue<std::vector<CourseSubmission>> history_ = AsyncValue<std::vector<CourseSubmission>>::loading();
     int reads_ = 0;
     ProviderSubscription userWatch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -58,9 +58,9 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Course course, Cour
         ProviderContainer& container = container_;
         const qint64 c = courseId_, s = stageId_, t = termId_;
         const QString shownTitle = title();
-        pushPracticePage(this, [&container, c, s, t, shownTitle]() {
+        tasks_.start(pushPracticePage(this, [&container, c, s, t, shownTitle]() {
             return static_cast<QWidget*>(new CourseTermHistoryPage(container, c, s, t, shownTitle));
-        }).then([](QVariant) {});
+        }));
     });
     column->addWidget(history, 0, Qt::AlignLeft);
     if (QWidget* teams = courseHookView(container_, termTeamSummariesHookProvider,
@@ -112,10 +112,10 @@ void CourseTermPage::render() {
                                         .onTap = [this, assignmentId] {
                                             ProviderContainer& container = container_;
                                             const qint64 c = courseId_, s = stageId_, t = term_.id();
-                                            pushPracticePage(this, [&container, c, s, assignmentId, t]() {
+                                            tasks_.start(pushPracticePage(this, [&container, c, s, assignmentId, t]() {
                                                 return static_cast<QWidget*>(
                                                     new CourseAssignmentPage(container, c, s, assignmentId, t));
-                                            }).then([](QVariant) {});
+                                            }));
                                         }}));
         }
         return box;

@@ -4,6 +4,7 @@
 // ended term and the course's agents. Its term is the given term overlaid with
 // the last known overview's "term".
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
 #include <QWidget>
@@ -38,6 +39,7 @@ private:
     QWidget* assignments_ = nullptr;
     QWidget* endedSummary_ = nullptr;
     ProviderSubscription watch_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -148,9 +148,9 @@ QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
                            .subtitle = v149Text(AppLocalizations::of(this), QStringLiteral("publicCheckinsHint")),
                            .onTap = [this] {
                                ProviderContainer& container = container_;
-                               pushPracticePage(this, [&container]() {
+                               tasks_.start(pushPracticePage(this, [&container]() {
                                    return courseHookView(container, publicCheckinsPageHookProvider);
-                               }).then([](QVariant) {});
+                               }));
                            }});
     }
     if (kind == QLatin1String("term")) {
@@ -163,9 +163,9 @@ QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
                            .fill = dark ? QColor(0x1F, 0x54, 0x2F) : QColor(0xB8, 0xE3, 0xA7),
                            .onTap = [this, term] {
                                ProviderContainer& container = container_;
-                               pushPracticePage(this, [&container, term]() {
+                               tasks_.start(pushPracticePage(this, [&container, term]() {
                                    return static_cast<QWidget*>(new CourseTermPage(container, term.course(), term));
-                               }).then([](QVariant) {});
+                               }));
                            }});
     }
     if (kind == QLatin1String("course")) {
@@ -178,9 +178,9 @@ QWidget* PracticeCoursesPage::row(const CourseListEntry& entry) {
                            .enabled = open,
                            .onTap = [this, course] {
                                ProviderContainer& container = container_;
-                               pushPracticePage(this, [&container, course]() {
+                               tasks_.start(pushPracticePage(this, [&container, course]() {
                                    return static_cast<QWidget*>(new CourseDetailPage(container, course));
-                               }).then([](QVariant) {});
+                               }));
                            }});
     }
     auto* reload = new QPushButton(appFeatureText(this, QStringLiteral("重新读取项目")));

@@ -5,6 +5,7 @@
 // entries of a list model, and only rows whose entry changed are made again.
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 #include "features/courses/presentation/widgets/course_record_list.h"
 
@@ -54,6 +55,7 @@ private:
     std::function<qint64()> now_;
     CourseRecordList* list_ = nullptr;
     std::vector<ProviderSubscription> watches_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -64,9 +64,9 @@ void CourseBalancesCard::render() {
                                return;
                            }
                            ProviderContainer& container = container_;
-                           pushPracticePage(this, [&container, courseId]() {
+                           tasks_.start(pushPracticePage(this, [&container, courseId]() {
                                return static_cast<QWidget*>(new CourseCreditsPage(container, courseId));
-                           }).then([](QVariant) {});
+                           }));
                        }),
                    1);
 

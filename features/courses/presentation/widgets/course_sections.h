@@ -2,6 +2,7 @@
 // The sections the course, stage and term pages share: the scores card and
 // the check-ins of the page's scope.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
 #include <QWidget>
@@ -30,6 +31,7 @@ private:
     std::optional<qint64> termId_;
     QVBoxLayout* box_ = nullptr;
     std::vector<ProviderSubscription> watches_;
+    OwnedTasks tasks_;
 };
 
 // The check-in definitions that pass the page's filter, one tile each.

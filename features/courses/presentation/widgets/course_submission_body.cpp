@@ -75,9 +75,9 @@ CourseSubmissionBody::CourseSubmissionBody(ProviderContainer& container, const Q
         services->setIcon(verdaneGlyphIcon(courseGlyph::receipt, AppTheme::of(this)->scheme.primary, 18));
         connect(services, &QPushButton::clicked, this, [this, consentId] {
             ProviderContainer& container = container_;
-            pushPracticePage(this, [&container, consentId]() {
+            tasks_.start(pushPracticePage(this, [&container, consentId]() {
                 return courseHookView(container, courseAiConsentPageHookProvider, {.consentId = consentId});
-            }).then([](QVariant) {});
+            }));
         });
         column->addWidget(services, 0, Qt::AlignLeft);
     }
@@ -117,9 +117,9 @@ QWidget* CourseSubmissionBody::gradeCard(const CourseGrade& grade) {
         report->setIcon(verdaneGlyphIcon(courseGlyph::review, AppTheme::of(this)->scheme.primary, 18));
         connect(report, &QPushButton::clicked, this, [this, invocationId] {
             ProviderContainer& container = container_;
-            pushPracticePage(this, [&container, invocationId]() {
+            tasks_.start(pushPracticePage(this, [&container, invocationId]() {
                 return courseHookView(container, courseAiFeedbackPageHookProvider, {.aiInvocationId = invocationId});
-            }).then([](QVariant) {});
+            }));
         });
         list->addWidget(report, 0, Qt::AlignLeft);
     }

@@ -5,6 +5,7 @@
 // timeline of published grades.
 #include "core/di/provider.h"
 #include "core/localization/app_localizations.h"
+#include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
 #include <QSet>
@@ -26,6 +27,7 @@ private:
     ProviderContainer& container_;
     const AppLocalizations texts_;
     CourseSubmission submission_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

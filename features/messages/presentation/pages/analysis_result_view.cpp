@@ -142,9 +142,9 @@ void AnalysisResultView::show(const AnalysisResult& result) {
         const QString time = analysisTime(texts, result.inputCutoffAt());
         const QString title = appFeatureText(this, *shareTitle);
         connect(share, &QToolButton::clicked, this, [this, title, output, time] {
-            pushAppPage(this, [this, title, output, time]() -> QWidget* {
+            tasks_.start(pushAppPage(this, [this, title, output, time]() -> QWidget* {
                 return (*container_.read(analysisSharePageProvider))(container_, title, output, time);
-            }).then([](const std::optional<QVariant>&) {});
+            }));
         });
         buttons->addWidget(share);
     }

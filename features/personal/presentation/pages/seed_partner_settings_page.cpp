@@ -45,7 +45,7 @@ SeedPartnerSettingsPage::SeedPartnerSettingsPage(ProviderContainer& container, Q
     content_ = personalScrollingColumn(page, 720);
     render();
     controller_->listen(this, [this](const SeedPartnerSettingsState& state) { changed(state); });
-    load().then([] {});
+    tasks_.start(load());
 }
 
 QCoro::Task<> SeedPartnerSettingsPage::load() {
@@ -114,12 +114,12 @@ void SeedPartnerSettingsPage::render() {
         save->setObjectName(QStringLiteral("seed-partner-save-settings"));
         save->setProperty("buttonRole", QStringLiteral("filled"));
         save->setEnabled(!busy);
-        connect(save, &QPushButton::clicked, this, [this] { this->save().then([] {}); });
+        connect(save, &QPushButton::clicked, this, [this] { tasks_.start(this->save()); });
         content_->addWidget(save);
     } else if (!busy) {
         auto* retry = new QPushButton(personalTextOf(this, "retry"));
         retry->setObjectName(QStringLiteral("personal-retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
         content_->addWidget(retry);
     }
     content_->addStretch();

@@ -3,6 +3,7 @@
 // new records and whether partners' mentions are received. Changes stay on
 // the page until saved; the page then shows the service's answer.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/personal/application/seed_partner_settings_controller.h"
 
 #include <QCoroTask>
@@ -39,6 +40,7 @@ private:
     std::exception_ptr shownFailure_;
     std::optional<PartnerSettings> shownSettings_;
     QVBoxLayout* content_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -49,7 +49,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
             return;
         }
         const auto self = guardOf(this);
-        [](Guard<SeedPartnersPage> self) -> QCoro::Task<> {
+        tasks_.start([](Guard<SeedPartnersPage> self) -> QCoro::Task<> {
             auto opening = openPersonalPage(self.get(), [container = &self->container_] {
                 return new SeedPartnerSettingsPage(*container);
             });
@@ -58,7 +58,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
                 auto loading = self->load();
                 co_await std::move(loading);
             }
-        }(self).then([] {});
+        }(self));
     });
     const auto self = guardOf(this);
     page->addWidget(personalAppBar(personalTextOf(this, "partners"), personalTextOf(this, "refresh"),
@@ -70,7 +70,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
         search_->setObjectName(QStringLiteral("seed-partner-search"));
         search_->setPlaceholderText(personalTextOf(this, "search"));
         search_->setMaxLength(100);
-        connect(search_, &QLineEdit::returnPressed, this, [this] { find().then([] {}); });
+        connect(search_, &QLineEdit::returnPressed, this, [this] { tasks_.start(find()); });
         layout->addWidget(search_);
     }
     auto* dynamic = new QWidget;
@@ -80,7 +80,7 @@ SeedPartnersPage::SeedPartnersPage(ProviderContainer& container, bool pickMode, 
     layout->addStretch();
     render();
     controller_->listen(this, [this](const SeedPartnersState&) { render(); });
-    load().then([] {});
+    tasks_.start(load());
 }
 
 QCoro::Task<> SeedPartnersPage::load() {
@@ -147,7 +147,7 @@ void SeedPartnersPage::render() {
             find->setObjectName(QStringLiteral("seed-partner-find"));
             find->setProperty("buttonRole", QStringLiteral("filled"));
             find->setEnabled(!state.busy);
-            connect(find, &QPushButton::clicked, this, [this] { this->find().then([] {}); });
+            connect(find, &QPushButton::clicked, this, [this] { tasks_.start(this->find()); });
             content_->addWidget(find);
         }
         if (state.searched && state.searchResults.empty()) {
@@ -161,7 +161,8 @@ void SeedPartnersPage::render() {
             button->setObjectName(QStringLiteral("seed-partner-apply"));
             button->setEnabled(!state.busy && status != QLatin1String("ACCEPTED") && status != QLatin1String("PENDING"));
             const QString userId = result.userId();
-            connect(button, &QPushButton::clicked, this, [this, userId] { change(QStringLiteral("request"), userId).then([] {}); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, userId] { tasks_.start(change(QStringLiteral("request"), userId)); });
             content_->addWidget(person(result, button));
         }
         if (state.hasMore) {
@@ -169,7 +170,7 @@ void SeedPartnersPage::render() {
             more->setObjectName(QStringLiteral("seed-partner-more"));
             more->setFlat(true);
             more->setEnabled(!state.busy);
-            connect(more, &QPushButton::clicked, this, [this] { find(true).then([] {}); });
+            connect(more, &QPushButton::clicked, this, [this] { tasks_.start(find(true)); });
             content_->addWidget(more);
         }
         if (!pickMode_) {
@@ -186,8 +187,9 @@ void SeedPartnersPage::render() {
                         decide->setObjectName(accept ? QStringLiteral("seed-partner-accept") : QStringLiteral("seed-partner-decline"));
                         decide->setFlat(true);
                         decide->setEnabled(!state.busy);
-                        connect(decide, &QPushButton::clicked, this,
-                                [this, requestId, accept] { change(QStringLiteral("decide"), requestId, accept).then([] {}); });
+                        connect(decide, &QPushButton::clicked, this, [this, requestId, accept] {
+                            tasks_.start(change(QStringLiteral("decide"), requestId, accept));
+                        });
                         buttons->addWidget(decide);
                     }
                 } else {
@@ -207,14 +209,14 @@ void SeedPartnersPage::render() {
                     closeAppDialog(this, json::dump(chosen));
                     return;
                 }
-                change(QStringLiteral("remove"), partner.userId()).then([] {});
+                tasks_.start(change(QStringLiteral("remove"), partner.userId()));
             });
             content_->addWidget(person(partner, button));
         }
     } catch (...) {
         content_->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
         auto* retry = new QPushButton(personalTextOf(this, "retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
         content_->addWidget(retry);
     }
     if (!state.busy && state.partners.empty() && state.requests.empty() && !state.searched) {

@@ -4,6 +4,7 @@
 // partner. In pick mode it is the list the seed partner picker chooses from,
 // and it closes with the chosen partner plus the default send permission.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/personal/application/seed_partners_controller.h"
 
 #include <QCoroTask>
@@ -51,6 +52,7 @@ private:
     std::shared_ptr<SeedPartnersController> controller_;
     QLineEdit* search_ = nullptr;
     QVBoxLayout* content_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -71,7 +71,7 @@ SharedSeedActionPage::SharedSeedActionPage(ProviderContainer& container, QString
     content_ = new QVBoxLayout(holder);
     page->addWidget(holder, 1);
     controller_->listen(this, [this](const SharedSeedActionState&) { render(); });
-    reload().then([] {});
+    tasks_.start(reload());
 }
 
 void SharedSeedActionPage::showState(QWidget* view) {
@@ -115,7 +115,7 @@ void SharedSeedActionPage::showFailure(const std::exception_ptr& failure) {
     auto* retry = new QPushButton(personalTextOf(this, "retry"));
     retry->setObjectName(QStringLiteral("shared-record-retry"));
     retry->setFlat(true);
-    connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+    connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(reload()); });
     column->addWidget(retry, 0, Qt::AlignCenter);
     showState(sharedCentred(box));
 }
@@ -162,12 +162,12 @@ void SharedSeedActionPage::showRecord(const SharedSeedRecord& record) {
             image->setAlignment(Qt::AlignCenter);
             image->setContentsMargins(0, 12, 0, 12);
             column->addWidget(image);
-            sharedImageLoad(image, controller_, n).then([] {});
+            tasks_.start(sharedImageLoad(image, controller_, n));
         }
     } catch (...) {
         column->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
         auto* retry = new QPushButton(personalTextOf(this, "retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(reload()); });
         column->addWidget(retry);
     }
     column->addStretch();

@@ -2,6 +2,7 @@
 // A record a seed partner shared with the user, read-only: title, time,
 // description, seed and goal names, and its images.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/personal/application/shared_seed_action_controller.h"
 
 #include <QCoroTask>
@@ -31,6 +32,7 @@ private:
     ProviderSubscription subscription_;
     std::shared_ptr<SharedSeedActionController> controller_;
     QVBoxLayout* content_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

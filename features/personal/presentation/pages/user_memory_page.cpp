@@ -76,7 +76,7 @@ UserMemoryPage::UserMemoryPage(ProviderContainer& container, QWidget* parent)
     layout->addStretch();
     render();
     controller_->listen(this, [this](const UserMemoryState& state) { changed(state); });
-    load().then([] {});
+    tasks_.start(load());
 }
 
 void UserMemoryPage::changed(const UserMemoryState& state) {
@@ -201,7 +201,7 @@ void UserMemoryPage::render() {
         if (!busy) {
             auto* retry = new QPushButton(personalTextOf(this, "retry"));
             retry->setObjectName(QStringLiteral("personal-retry"));
-            connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+            connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
             content_->addWidget(retry);
         }
         return;
@@ -220,7 +220,7 @@ void UserMemoryPage::render() {
         if (!toggle_) {
             toggle_ = new QCheckBox;
             toggle_->setObjectName(QStringLiteral("memory-enable"));
-            connect(toggle_, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on).then([] {}); });
+            connect(toggle_, &QCheckBox::clicked, this, [this](bool on) { tasks_.start(setEnabled(on)); });
         }
         toggle_->setText(personalTextOf(this, "enable"));
         toggle_->setChecked(enabled);
@@ -250,7 +250,7 @@ void UserMemoryPage::render() {
             remove->setFlat(true);
             remove->setEnabled(!busy);
             const QString id = fact.id();
-            connect(remove, &QPushButton::clicked, this, [this, id] { deleteFact(id).then([] {}); });
+            connect(remove, &QPushButton::clicked, this, [this, id] { tasks_.start(deleteFact(id)); });
             column->addWidget(remove, 0, Qt::AlignRight);
             card->setStyleSheet(QStringLiteral("#memory-fact { border: 1px solid palette(mid); border-radius: 12px; }"));
             content_->addWidget(card);
@@ -272,7 +272,7 @@ void UserMemoryPage::render() {
     } catch (...) {
         content_->addWidget(personalErrorLine(this, personalErrorOf(this, std::current_exception())));
         auto* retry = new QPushButton(personalTextOf(this, "retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { load().then([] {}); });
+        connect(retry, &QPushButton::clicked, this, [this] { tasks_.start(load()); });
         content_->addWidget(retry);
         form_->hide();
         return;
@@ -283,13 +283,13 @@ void UserMemoryPage::render() {
         send->setObjectName(QStringLiteral("memory-send"));
         send->setProperty("buttonRole", QStringLiteral("filled"));
         send->setEnabled(!busy && enabled && available && !input_->toPlainText().trimmed().isEmpty());
-        connect(send, &QPushButton::clicked, this, [this] { edit().then([] {}); });
+        connect(send, &QPushButton::clicked, this, [this] { tasks_.start(edit()); });
         actions->addWidget(send);
         auto* clearButton = new QPushButton(personalTextOf(this, "clear"));
         clearButton->setObjectName(QStringLiteral("memory-clear"));
         clearButton->setFlat(true);
         clearButton->setEnabled(!busy);
-        connect(clearButton, &QPushButton::clicked, this, [this] { clear().then([] {}); });
+        connect(clearButton, &QPushButton::clicked, this, [this] { tasks_.start(clear()); });
         actions->addWidget(clearButton);
     }
 }

@@ -3,6 +3,7 @@
 // or off, corrected in free text, single facts deleted or all cleared. What
 // it shows is always the last memory state the service answered.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/personal/application/user_memory_controller.h"
 
 #include <QCoroTask>
@@ -52,6 +53,7 @@ private:
     QCheckBox* toggle_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QWidget* form_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

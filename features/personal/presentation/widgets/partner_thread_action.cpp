@@ -20,12 +20,12 @@ PartnerThreadAction::PartnerThreadAction(ProviderContainer& container, QString b
     button->setObjectName(QStringLiteral("partner-thread-action-button"));
     button->setProperty("buttonRole", QStringLiteral("filled"));
     connect(button, &QPushButton::clicked, this, [this, &container, request, businessId] {
-        openPersonalPage(this, [&container, request, businessId]() -> QWidget* {
+        tasks_.start(openPersonalPage(this, [&container, request, businessId]() -> QWidget* {
             if (request) {
                 return new SeedPartnersPage(container, false);
             }
             return new SharedSeedActionPage(container, businessId);
-        }).then([](const std::optional<QVariant>&) {});
+        }));
     });
     layout->addWidget(button);
 }

@@ -36,7 +36,8 @@ SeedPartnerPicker::SeedPartnerPicker(ProviderContainer& container, OnChanged onC
     // Material Symbols: group.
     select_->setIcon(verdaneGlyphIcon(0xE7EF, AppTheme::of(parent)->scheme.primary, 20));
     select_->setFlat(true);
-    connect(select_, &QPushButton::clicked, this, [this] { pickSeedPartner(guardOf(this), &container_).then([] {}); });
+    connect(select_, &QPushButton::clicked, this,
+            [this] { tasks_.start(pickSeedPartner(guardOf(this), &container_)); });
     column->addWidget(select_, 0, Qt::AlignLeft);
     render();
 }

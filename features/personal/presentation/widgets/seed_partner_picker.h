@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/owned_tasks.h"
 // The partner control of the action dialogs, above their partner-name field:
 // choose a partner from the seed partners page, change the chosen partner's
 // permission, or go back to typing a name. It keeps no state of its own.
@@ -38,6 +39,7 @@ private:
     std::optional<QString> permission_;
     QPushButton* select_ = nullptr;
     QWidget* choices_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

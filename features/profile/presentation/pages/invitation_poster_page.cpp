@@ -1,5 +1,6 @@
 #include "features/profile/presentation/pages/invitation_poster_page.h"
 
+#include "core/platform/container_tasks.h"
 #include "core/widgets/refresh/refresh_snack_bar.h"
 #include "core/di/guard.h"
 #include "core/file/dialogs/file_service_providers.h"
@@ -159,7 +160,9 @@ QCoro::Task<> InvitationPosterPage::save() {
 
 void openInvitationPosterPage(QWidget* context, ProviderContainer& container) {
     ProviderContainer* owner = &container;
-    pushAppPage(context, [owner] { return new InvitationPosterPage(*owner); }).then([](std::optional<QVariant>) {});
+    container.read(containerTasksProvider)->start(pushAppPage(context, [owner] {
+        return new InvitationPosterPage(*owner);
+    }));
 }
 
 }  // namespace verdane

@@ -287,9 +287,8 @@ QWidget* ProfileHeaderCard::invitationCard(const AsyncValue<QString>& value) {
     ProviderContainer* container = &container_;
     connect(poster, &QToolButton::clicked, this, [this, container] { openInvitationPosterPage(this, *container); });
     connect(card, &QPushButton::clicked, this, [this, card, container] {
-        showAppAnchoredDialog(
-            this, [container] { return new InvitationCodeDialog(*container); }, {.anchor = card})
-            .then([](std::optional<QVariant>) {});
+        tasks_.start(showAppAnchoredDialog(
+            this, [container] { return new InvitationCodeDialog(*container); }, {.anchor = card}));
     });
     row->addWidget(copyLink);
     row->addWidget(poster);

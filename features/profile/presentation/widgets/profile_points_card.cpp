@@ -157,7 +157,7 @@ void ProfilePointsCard::arrange() {
 
 void ProfilePointsCard::showDescription(const Metric& metric, QWidget* anchor) {
     QWidget* page = this;
-    showAppAnchoredDialog(
+    tasks_.start(showAppAnchoredDialog(
         this,
         [metric, page] {
             auto* holder = new QWidget;
@@ -185,8 +185,7 @@ void ProfilePointsCard::showDescription(const Metric& metric, QWidget* anchor) {
                 {.title = AppDialogTitle(metric.label), .content = text, .actions = actions}));
             return holder;
         },
-        {.anchor = anchor})
-        .then([](std::optional<QVariant>) {});
+        {.anchor = anchor}));
 }
 
 }  // namespace verdane

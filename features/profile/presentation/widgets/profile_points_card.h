@@ -2,6 +2,7 @@
 // The profile page's four metrics: points, credits, service points and
 // referral credits, each with a help dialog and, for three, a details link.
 #include "core/di/provider.h"
+#include "core/platform/owned_tasks.h"
 #include "features/profile/domain/entities/user_profile.h"
 
 #include <QWidget>
@@ -49,6 +50,7 @@ private:
     QGridLayout* grid_ = nullptr;
     int columns_ = 0;
     ProviderSubscription servicePoints_;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

@@ -177,7 +177,7 @@ void ReadAloudSettingsPage::buildBody(QVBoxLayout* column) {
          .subtitle = text(QStringLiteral("automaticHint")),
          .on = preferences.automatic,
          .onChanged = ready && !saving ? std::function<void(bool)>([this](bool value) {
-             save({.automatic = value}).then([](bool) {});
+             tasks_.start(save({.automatic = value}));
          })
                                        : std::function<void(bool)>(),
          .key = QStringLiteral("read-aloud-automatic-switch")});
@@ -218,7 +218,7 @@ QWidget* ReadAloudSettingsPage::buildVoicePanel(bool on, bool saving, bool ready
         auto* chip = new AppSelectionButton(
             text(QString::fromLatin1(key)), preferences.voice == voice,
             on && !saving ? std::function<void()>([this, chosen] {
-                save({.clearSelection = true, .voice = chosen}).then([](bool) {});
+                tasks_.start(save({.clearSelection = true, .voice = chosen}));
             })
                           : std::function<void()>());
         chip->setObjectName(QStringLiteral("read-aloud-voice-") + QString::fromLatin1(key));

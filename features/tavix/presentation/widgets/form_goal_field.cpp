@@ -59,7 +59,7 @@ FormGoalField::FormGoalField(std::optional<TavixGoalAnswer> value, bool enabled,
     row->addWidget(expand_, 0, Qt::AlignVCenter);
     AppAdaptiveSelectorTile::Params tile;
     if (enabled_) {
-        tile.onTap = [this] { choose().then([] {}); };
+        tile.onTap = [this] { tasks_.start(choose()); };
     }
     tile_ = new AppAdaptiveSelectorTile(inside, tile, this);
     tile_->setObjectName(QStringLiteral("form-goal-selector"));
@@ -193,7 +193,7 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     retry_ = new QPushButton(AppLocalizations::of(parent).pick(QStringLiteral("重试"), QStringLiteral("重試"), QStringLiteral("Retry")), this);
     retry_->setObjectName(QStringLiteral("form-goal-picker-retry"));
     retry_->hide();
-    connect(retry_, &QPushButton::clicked, this, [this] { loadNext().then([] {}); });
+    connect(retry_, &QPushButton::clicked, this, [this] { tasks_.start(loadNext()); });
     layout->addWidget(retry_, 0, Qt::AlignHCenter);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         chosen_ = TavixGoalAnswer::chosen(item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString());
@@ -201,10 +201,10 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= list_->verticalScrollBar()->maximum() - 4) {
-            loadNext().then([] {});
+            tasks_.start(loadNext());
         }
     });
-    loadNext().then([] {});
+    tasks_.start(loadNext());
 }
 
 QCoro::Task<> FormGoalPicker::loadNext() {
@@ -240,7 +240,7 @@ QCoro::Task<> FormGoalPicker::loadNext() {
         self->state_->setText(self->list_->count() == 0 && self->last_ ? self->noGoalsText_ : QString());
         self->state_->setVisible(!self->state_->text().isEmpty());
         if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
-            self->loadNext().then([] {});
+            self->tasks_.start(self->loadNext());
         }
     } catch (...) {
         if (self) {

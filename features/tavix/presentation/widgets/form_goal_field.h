@@ -3,6 +3,7 @@
 // in progress, the note that the answer keeps a snapshot, a clear button and
 // the error text. The answer is {"goalId", "title"} of the chosen goal, or
 // null once cleared. A goal chosen after the account changed is dropped.
+#include "core/platform/owned_tasks.h"
 #include "features/tavix/domain/entities/tavix_goal_answer.h"
 
 #include <QCoroTask>
@@ -53,6 +54,7 @@ private:
     QLabel* expand_ = nullptr;
     QPushButton* clear_ = nullptr;
     QLabel* error_ = nullptr;
+    OwnedTasks tasks_;
 };
 
 // The picker: a paged list of the goals in progress; a tap closes it with {goalId, title}.
@@ -77,6 +79,7 @@ private:
     int nextPage_ = 1;
     bool last_ = false;
     bool loading_ = false;
+    OwnedTasks tasks_;
 };
 
 }  // namespace verdane

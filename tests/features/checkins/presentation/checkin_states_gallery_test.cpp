@@ -4,6 +4,7 @@
 // the journal, a revision from elsewhere, an exhausted quota, advice being
 // written, and records whose feedback is being generated or is done (with
 // the error report dialog over it).
+#include "core/platform/owned_tasks.h"
 #include "features/checkins/application/checkin_editor_controller.h"
 #include "features/checkins/application/checkin_session_providers.h"
 #include "features/checkins/infrastructure/checkin_session_repository.h"
@@ -43,6 +44,7 @@ Json recordWithFeedback(const char* status) {
 class CheckinStatesGalleryTest : public CheckinAppFixture {
 public:
     QString tail;
+    OwnedTasks tasks_;
 
     CheckinEditorPage* editor(qint64 checkinId) {
         CheckinEditorPage* page = go<CheckinEditorPage>(QStringLiteral("/practice/checkins/%1").arg(checkinId));
@@ -80,7 +82,7 @@ public:
                           .delayMs = 1500});
         CheckinEditorPage* page = editor(1);
         ASSERT_TRUE(page);
-        page->controller()->finalize().then([] {});
+        tasks_.start(page->controller()->finalize());
         ASSERT_TRUE(spinUntil([&] { return state(page).busy; }));
         shot("editor-submitting");
         ASSERT_TRUE(spinUntil([&] { return !state(page).busy; }, 10000));

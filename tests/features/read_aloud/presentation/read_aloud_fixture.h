@@ -2,6 +2,7 @@
 // The read-aloud views in the settings fixture, speaking through a scripted
 // speech service and a test player instead of the sound device; downloaded
 // voices come from the fixture packs the test installs under `home`.
+#include "core/platform/container_tasks.h"
 #include "features/plugins/application/plugin_providers.h"
 #include "features/read_aloud/application/read_aloud_providers.h"
 #include "features/read_aloud/infrastructure/downloaded_read_aloud_engine.h"
@@ -40,7 +41,7 @@ protected:
                            owner->read(readAloudEnabledProvider)->state();
                 },
                 downloadedVoiceEngineFactory(packs, timers, [this] { return player; }));
-            ref.onDispose([engine] { engine->dispose().then([] {}); });
+            ref.onDispose([engine, tasks = ref.read(containerTasksProvider)] { tasks->start(engine->dispose()); });
             return engine;
         }));
         extra.push_back(voicePackStoreProvider.overrideWith([this](Ref& ref) {

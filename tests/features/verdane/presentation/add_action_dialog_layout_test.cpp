@@ -2,6 +2,7 @@
 // a wide and a narrow window and in each language: the content field carries
 // the AI assist button with no empty band after it, and the seed
 // partner's choose button speaks the dialog's language with a drawn icon.
+#include "core/platform/owned_tasks.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/verdane/presentation/widgets/action_form_body.h"
 #include "features/verdane/presentation/widgets/add_action_dialog.h"
@@ -26,9 +27,9 @@ protected:
         window_ = std::make_unique<ThemedWindow>(preset, size);
         window_->widget.setLocale(locale);
         publishApp(&window_->widget);
-        showAddActionDialog(&window_->widget, container(),
-                            [](domain::CreateActionRequest, QStringList) -> QCoro::Task<bool> { co_return false; })
-            .then([](auto) {});
+        tasks_.start(showAddActionDialog(
+            &window_->widget, container(),
+            [](domain::CreateActionRequest, QStringList) -> QCoro::Task<bool> { co_return false; }));
         EXPECT_TRUE(spinUntil([] { return shownRoute() && shownRoute()->findChild<AddActionDialog*>(); }));
         EXPECT_TRUE(viewsSettled());
         return shownRoute() ? shownRoute()->findChild<AddActionDialog*>() : nullptr;
@@ -46,6 +47,7 @@ protected:
     }
 
     std::unique_ptr<ThemedWindow> window_;
+    OwnedTasks tasks_;
 };
 
 TEST_F(AddActionDialogLayoutTest, TheContentFieldCarriesTheAiAssistWithoutABandAndThePartnerButtonSpeaksTheLanguage) {
