@@ -271,7 +271,15 @@ QString AppTheme::styleSheet() const {
     out += QStringLiteral(
                "QPushButton[buttonRole=\"filled\"]:hover { background: %1; }\n"
                "QPushButton[buttonRole=\"filled\"]:pressed { background: %2; }\n"
-               "QPushButton[buttonRole=\"filled\"]:disabled { background: %3; color: %4; }\n")
+               "QPushButton[buttonRole=\"filled\"]:disabled { background: %3; color: %4; }\n"
+               // A muted button still takes presses (a form's submit button shows what is
+               // missing) but looks disabled in every state: its fill goes too, not only the
+               // text, or the muted text would sit on the full accent colour.
+               "QPushButton[buttonRole=\"filled\"][muted=\"true\"],"
+               " QPushButton[buttonRole=\"elevated\"][muted=\"true\"],"
+               " QPushButton[buttonRole=\"elevated\"]:disabled { background: %3; color: %4; }\n"
+               "QPushButton[buttonRole=\"outlined\"][muted=\"true\"],"
+               " QPushButton[buttonRole=\"outlined\"]:disabled { border-color: %3; }\n")
                .arg(css(compositeOver(withAlpha(s.onPrimary, 0.08), s.primary)),
                     css(compositeOver(withAlpha(s.onPrimary, 0.12), s.primary)), css(withAlpha(s.onSurface, 0.12)),
                     css(withAlpha(s.onSurface, 0.38)));

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace verdane {
@@ -32,11 +33,25 @@ void AppSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(on ? withAlpha(s.onPrimary, isEnabled() ? 1.0 : 0.6) : withAlpha(s.outline, alpha));
     p.drawEllipse(centre, diameter / 2, diameter / 2);
-    if (hasFocus()) {
+    // The focus frame only where the keyboard put the focus, not after a click.
+    const bool keyboardFocus = focusLook_.showsFrame(hasFocus());
+    if (keyboardFocus) {
         p.setPen(QPen(withAlpha(s.primary, 0.5), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), 17, 17);
     }
+}
+
+void AppSwitch::focusInEvent(QFocusEvent* event) {
+    focusLook_.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppSwitch::keyPressEvent(QKeyEvent* event) {
+    if (focusLook_.keyPressed()) {
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace verdane

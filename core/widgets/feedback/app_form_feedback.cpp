@@ -3,7 +3,6 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_scope.h"
-#include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_validated_field.h"
 
 #include <QLayout>
@@ -11,6 +10,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,19 +109,19 @@ void AppFormSubmitButton::press() {
 
 void AppFormSubmitButton::applyState() {
     // While submitting the button takes no action at all; when not ready it
-    // looks disabled but still answers a tap by showing what is missing.
+    // looks disabled but still answers a tap by showing what is missing. The
+    // theme draws the muted look for the button's role (text, filled, ...).
     setEnabled(!params_.submitting);
     const bool looksDisabled = !params_.ready && !params_.submitting;
+    if (property("muted").toBool() != looksDisabled) {
+        setProperty("muted", looksDisabled);
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     if (looksDisabled) {
-        const QColor muted = AppTheme::of(this)->scheme.onSurface;
-        setStyleSheet(QStringLiteral("QPushButton { color: rgba(%1, %2, %3, 0.38); }")
-                          .arg(muted.red())
-                          .arg(muted.green())
-                          .arg(muted.blue()));
         setAccessibleDescription(appInlineText(this, "请填写必填项，点击可查看缺项。", "請填寫必填項，點擊可查看缺項。",
                                                "Complete the required fields. Activate to show what is missing."));
     } else {
-        setStyleSheet(QString());
         setAccessibleDescription(QString());
     }
 }

@@ -161,10 +161,10 @@ TEST(FormFeedbackTest, NotReadyHintFollowsTheLocale) {
     }
     // Becoming ready removes the hint and the muted look.
     AppFormSubmitButton button(QStringLiteral("Save"), {});
-    EXPECT_FALSE(button.styleSheet().isEmpty());
+    EXPECT_TRUE(button.property("muted").toBool());
     button.setReady(true);
     EXPECT_TRUE(button.accessibleDescription().isEmpty());
-    EXPECT_TRUE(button.styleSheet().isEmpty());
+    EXPECT_FALSE(button.property("muted").toBool());
 }
 
 }  // namespace
