@@ -285,7 +285,8 @@ TEST_F(CoursePagesTest, TheCreditPagesKeepTheirMessagesInCards) {
     EXPECT_EQ(texts(overview->findChild<QWidget*>(QStringLiteral("credits-total")), QStringLiteral("course-value-note")),
               QStringList{"每一份努力，都在这里积累"});
 
-    auto* course = place(new CourseCreditsPage(container(), 12));
+    // Made inside the window, so that a page drawn at once from the cache reads the window's language.
+    auto* course = place(new CourseCreditsPage(container(), 12, window_.get()));
     ASSERT_TRUE(spinUntil([&] { return course->findChild<QWidget*>(QStringLiteral("course-credits-total")); }));
     EXPECT_EQ(texts(course->findChild<QWidget*>(QStringLiteral("course-credits-total")), QStringLiteral("course-value-note")),
               QStringList{"所有课程总学分 0"});
