@@ -310,6 +310,32 @@ TEST_F(PracticeHomeHubTest, ARebuiltHubKeepsItsScrollOffsetAndShowsAFailure) {
     EXPECT_TRUE(hub->scrollArea()->viewport()->rect().contains(inViewport)) << inViewport.y();
 }
 
+TEST_F(PracticeHomeHubTest, TheSeedSectionOpensUnderAHeaderWhoseArrowFollowsIt) {
+    servePractice(Json{{"plans", Json::object()}});
+    window(AppThemePreset::classicLight, {900, 600});
+    auto* hub = place(new PracticeHubPage(container(), PracticeType::standard));
+    window_->show();
+    viewsSettled();
+    runPendingEvents();
+    auto* header = hub->findChild<QPushButton*>(QStringLiteral("practice-hub-seeds"));
+    ASSERT_NE(header, nullptr);
+    auto* arrow = header->findChild<QLabel*>(QStringLiteral("practice-hub-seeds-arrow"));
+    ASSERT_NE(arrow, nullptr);
+    auto* firstSeed = hub->findChild<QPushButton*>(QStringLiteral("practice-hub-seed-1"));
+    ASSERT_NE(firstSeed, nullptr);
+    EXPECT_FALSE(firstSeed->isVisible());
+    const QImage closed = arrow->pixmap().toImage();
+    EXPECT_FALSE(closed.isNull());
+    header->click();
+    runPendingEvents();
+    EXPECT_TRUE(firstSeed->isVisible());
+    EXPECT_NE(arrow->pixmap().toImage(), closed) << "the arrow turns when the section opens";
+    header->click();
+    runPendingEvents();
+    EXPECT_FALSE(firstSeed->isVisible());
+    EXPECT_EQ(arrow->pixmap().toImage(), closed);
+}
+
 TEST_F(PracticeHomeHubTest, AStartActivatesThePlanAndACancelEndsIt) {
     servePractice(Json{{"plans", {{"draft", practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}})}}}});
     await(startPracticePlan(container(), PracticePlan(practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}))));
