@@ -582,6 +582,33 @@ TEST_F(PracticeHomeHubTest, AnUnconfirmedRequestIsResentFromTheHub) {
     EXPECT_EQ(servedPractice()["configurations"].size(), 1u);
 }
 
+TEST_F(PracticeHomeHubTest, ThePostersInvitationSpeaksTheUsersLanguage) {
+    const std::vector<std::pair<QLocale, QString>> cases{
+        {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("我在 Verdane App 等你！")},
+        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), QStringLiteral("我在 Verdane App 等你！")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Join me on Verdane!")},
+    };
+    for (const auto& [locale, invitation] : cases) {
+        SCOPED_TRACE(locale.name().toStdString());
+        window()->setLocale(locale);
+        auto* poster = place(new PracticePosterPage(container(), {.planName = "Morning",
+                                                                  .invitationUrl = "https://verdane.app/?invitationCode=AB12C3",
+                                                                  .displayName = "u1",
+                                                                  .periodLabel = "This month",
+                                                                  .isCurrentOwner = [] { return true; },
+                                                                  .rangeStart = practiceViewsNow - 7 * 24 * kHour,
+                                                                  .rangeEnd = practiceViewsNow,
+                                                                  .showStreak = true}));
+        viewsSettled();
+        QStringList texts;
+        for (auto* label : poster->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(invitation)) << texts.join(u'|').toStdString();
+        delete poster;
+    }
+}
+
 TEST_F(PracticeHomeHubTest, ThePosterExportsAPngTwiceItsWidth) {
     QTemporaryDir folder;
     const QString path = folder.filePath("poster.png");
