@@ -14,6 +14,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/widgets/share/share_canvas.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/qt_printers.h"
@@ -600,8 +601,10 @@ TEST_F(PracticeHomeHubTest, ThePostersInvitationSpeaksTheUsersLanguage) {
                                                                   .rangeEnd = practiceViewsNow,
                                                                   .showStreak = true}));
         viewsSettled();
+        ASSERT_NE(poster->canvas(), nullptr);
         QStringList texts;
-        for (auto* label : poster->findChildren<QLabel*>()) {
+        // The poster lives in its share canvas, a window of its own.
+        for (auto* label : poster->canvas()->findChildren<QLabel*>()) {
             texts << label->text();
         }
         EXPECT_TRUE(texts.contains(invitation)) << texts.join(u'|').toStdString();
