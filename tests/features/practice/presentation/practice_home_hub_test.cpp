@@ -4,6 +4,8 @@
 #include "features/practice/application/practice_home_timers.h"
 #include "features/practice/application/practice_hub_actions.h"
 #include "features/practice/application/practice_refresh_gate.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
 #include "features/practice/presentation/pages/practice_plan_editor.h"
@@ -11,15 +13,19 @@
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "features/practice/presentation/widgets/practice_schedule_strip.h"
 
+#include "core/error/platform_errors.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/share/share_canvas.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/qt_printers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoroSignal>
 #include <QFile>
 #include <QKeySequence>
 #include <QImage>
@@ -610,6 +616,52 @@ TEST_F(PracticeHomeHubTest, ThePostersInvitationSpeaksTheUsersLanguage) {
         EXPECT_TRUE(texts.contains(invitation)) << texts.join(u'|').toStdString();
         delete poster;
     }
+}
+
+// The invitation code read fails only when the gate is triggered, so the page stays preparing meanwhile.
+class PracticePosterPreparingTest : public PracticeViewsTest {
+protected:
+    QPointer<QAction> gate = new QAction;
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {practiceInvitationCodeProvider.overrideWithValue(std::make_shared<PracticeInvitationCodeReader>(
+            [this](ProviderContainer&) -> QCoro::Task<QString> {
+                if (QPointer<QAction> held = gate) {
+                    co_await qCoro(held.data(), &QAction::triggered);
+                }
+                throw StateError(QStringLiteral("邀请码暂不可用"));
+            }))};
+    }
+    void TearDown() override {
+        delete gate.data();
+        PracticeViewsTest::TearDown();
+    }
+};
+
+TEST_F(PracticePosterPreparingTest, ThePosterButtonTurnsARingInsteadOfItsIconWhilePreparing) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    window(AppThemePreset::classicLight, {900, 900});
+    auto* page = place(new PracticeAchievementsPage(container(), PracticeType::standard, std::nullopt));
+    const auto button = [page] { return page->findChild<QPushButton*>(QStringLiteral("achievements-poster")); };
+    // The downloaded history shows the plan, and with it the poster button.
+    ASSERT_TRUE(spinUntil([&] { return button() != nullptr; }));
+    viewsSettled();
+    EXPECT_EQ(button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress")), nullptr);
+    auto preparing = page->poster();
+    runPendingEvents();
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(button()->isEnabled());
+    auto* ring = button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->size(), QSize(18, 18));
+    EXPECT_TRUE(button()->rect().contains(ring->geometry()));
+    gate->trigger();
+    // A code that cannot be read opens no poster and gives the button back.
+    await(std::move(preparing));
+    runPendingEvents();
+    ASSERT_NE(button(), nullptr);
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress")), nullptr);
 }
 
 TEST_F(PracticeHomeHubTest, ThePosterExportsAPngTwiceItsWidth) {
