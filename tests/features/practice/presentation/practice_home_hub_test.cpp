@@ -618,18 +618,21 @@ TEST_F(PracticeHomeHubTest, ThePostersInvitationSpeaksTheUsersLanguage) {
     }
 }
 
+QCoro::Task<QString> readAfterGate(QPointer<QAction> gate) {
+    if (gate) {
+        auto opening = qCoro(gate.data(), &QAction::triggered);
+        co_await std::move(opening);
+    }
+    throw StateError(QStringLiteral("邀请码暂不可用"));
+}
+
 // The invitation code read fails only when the gate is triggered, so the page stays preparing meanwhile.
 class PracticePosterPreparingTest : public PracticeViewsTest {
 protected:
     QPointer<QAction> gate = new QAction;
     std::vector<ProviderOverride> extraOverrides() override {
         return {practiceInvitationCodeProvider.overrideWithValue(std::make_shared<PracticeInvitationCodeReader>(
-            [this](ProviderContainer&) -> QCoro::Task<QString> {
-                if (QPointer<QAction> held = gate) {
-                    co_await qCoro(held.data(), &QAction::triggered);
-                }
-                throw StateError(QStringLiteral("邀请码暂不可用"));
-            }))};
+            [held = gate](ProviderContainer&) { return readAfterGate(held); }))};
     }
     void TearDown() override {
         delete gate.data();
