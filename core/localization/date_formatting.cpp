@@ -22,6 +22,16 @@ icu::UnicodeString toIcu(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
 }
 
+// Qt names a zone made from an offset "UTC+08:00"; ICU knows such a zone only as
+// "GMT+08:00" and would fall back to GMT for the Qt name.
+QString icuZoneId(const QString& zoneId) {
+    if (zoneId.size() > 3 && zoneId.startsWith(QLatin1String("UTC")) &&
+        (zoneId.at(3) == u'+' || zoneId.at(3) == u'-')) {
+        return QStringLiteral("GMT") + zoneId.mid(3);
+    }
+    return zoneId;
+}
+
 // The locale's best pattern for `skeleton`, as a formatter in `zone`; null
 // when the locale data has none. Building one reads the locale's pattern data,
 // which costs far more than a format, so each thread keeps the ones it made
@@ -45,7 +55,7 @@ icu::SimpleDateFormat* skeletonFormat(const AppLocale& locale, const QTimeZone& 
         if (U_FAILURE(status)) {
             format.reset();
         } else {
-            format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(zoneId)));
+            format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(icuZoneId(zoneId))));
         }
     }
     formats.insert(key, format);

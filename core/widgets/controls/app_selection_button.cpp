@@ -71,8 +71,9 @@ QStringList AppSelectionButton::titleLines(int width) const {
 }
 
 QSize AppSelectionButton::sizeHint() const {
-    const int textWidth = fontMetrics().horizontalAdvance(title_);
-    const int lines = std::max<qsizetype>(1, titleLines(textWidth + 1).size());
+    // The laid-out line runs a fraction past the rounded advance: one pixel more keeps it on one line.
+    const int textWidth = fontMetrics().horizontalAdvance(title_) + 1;
+    const int lines = std::max<qsizetype>(1, titleLines(textWidth).size());
     return QSize(textWidth + 2 * horizontalPadding, lines * fontMetrics().height() + 2 * verticalPadding)
         .expandedTo({88, 48});
 }

@@ -33,6 +33,13 @@ TEST(DateFormatting, ShowsTheCalendarDayOfTheZone) {
     EXPECT_EQ(formatLocalizedDate(catalogueFor("zh_CN"), lateUtc, QTimeZone("America/New_York")), "2026/3/5");
 }
 
+TEST(DateFormatting, ZonesGivenByTheirOffsetTellThatOffsetsTime) {
+    const QDateTime lateUtc(QDate(2026, 3, 5), QTime(20, 0), utc);
+    EXPECT_EQ(formatLocalizedDateTime(catalogueFor("zh_CN"), lateUtc, QTimeZone(8 * 3600)), "2026/3/6 04:00");
+    EXPECT_EQ(formatLocalizedDateTime(catalogueFor("zh_CN"), lateUtc, QTimeZone(-(5 * 3600 + 30 * 60))),
+              "2026/3/5 14:30");
+}
+
 TEST(DateFormatting, DateStringsParseLenientlyOrComeBackUnchanged) {
     const auto zh = catalogueFor("zh_CN");
     EXPECT_EQ(formatLocalizedDateString(zh, ""), "");

@@ -7,6 +7,7 @@
 #include "core/network/media/network_image_cache.h"
 #include "core/widgets/controls/app_selection_button.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
+#include "core/widgets/feedback/app_progress_ring.h"
 #include "core/widgets/paged_list/quiet_read_placeholder.h"
 #include "core/widgets/refresh/refresh_feedback.h"
 #include "features/auth/application/auth_providers.h"
@@ -23,6 +24,7 @@
 #include "features/practice/presentation/widgets/practice_composer_section.h"
 #include "features/practice/presentation/widgets/practice_metrics_grid.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +32,33 @@
 
 namespace verdane {
 namespace {
+
+// Keeps the busy ring on the poster button where the style draws the icon: left of the
+// centred text, with the style's 4 pixels between icon and text.
+class PosterRingPlacement : public QObject {
+public:
+    PosterRingPlacement(QPushButton* button, QWidget* ring) : QObject(button), button_(button), ring_(ring) {
+        button->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    void place() {
+        const int label = ring_->width() + 4 + button_->fontMetrics().horizontalAdvance(button_->text());
+        ring_->move((button_->width() - label) / 2, (button_->height() - ring_->height()) / 2);
+    }
+    QPushButton* button_;
+    QWidget* ring_;
+};
+
 
 std::vector<PracticeOccurrence> occurrencesOfPlan(const std::vector<PracticeOccurrence>& all, const QString& planId) {
     std::vector<PracticeOccurrence> found;
@@ -473,6 +502,17 @@ void PracticeAchievementsPage::render() {
     auto* posterButton = practiceActionButton(this, appFeatureText(this, QStringLiteral("制作分享图片")), true,
                                               practice_glyph::share, QStringLiteral("achievements-poster"));
     posterButton->setEnabled(!preparingPoster_);
+    if (preparingPoster_) {
+        // The ring takes the icon's place; a clear icon of the same size keeps the text where it was.
+        QPixmap clear(18, 18);
+        clear.fill(Qt::transparent);
+        posterButton->setIcon(QIcon(clear));
+        auto* ring = new AppProgressRing(18, 2, posterButton);
+        ring->setObjectName(QStringLiteral("achievements-poster-progress"));
+        ring->setColor(posterButton->palette().color(QPalette::Disabled, QPalette::ButtonText));
+        ring->resize(18, 18);
+        new PosterRingPlacement(posterButton, ring);
+    }
     connect(posterButton, &QPushButton::clicked, this, [self] {
         if (self) {
             auto preparing = self->poster();

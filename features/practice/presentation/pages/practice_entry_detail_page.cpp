@@ -180,6 +180,10 @@ QCoro::Task<> showPracticeRevisions(QPointer<QWidget> context, std::vector<Json>
         if (revision.contains("beforeSnapshot") && revision["beforeSnapshot"].is_object()) {
             before = detailString(revision["beforeSnapshot"], "note");
         }
+        // An entry saved without a note keeps an empty one: that reads as no note, as on the page.
+        if (before && before->trimmed().isEmpty()) {
+            before.reset();
+        }
         const QString subtitle = featureMessage(
             texts, QStringLiteral("{p0}\n修改前备注：{p1}"),
             {at ? practiceTime(texts, *at) : QString(),

@@ -607,10 +607,33 @@ void PracticeHubPage::render() {
         auto* seeds = new QWidget;
         auto* seedColumn = new QVBoxLayout(seeds);
         seedColumn->setContentsMargins(0, 0, 0, 0);
-        auto* toggle = practiceTextButton(appFeatureText(this, QStringLiteral("种子学习")), QStringLiteral("practice-hub-seeds"));
-        toggle->setIcon(QIcon(practiceGlyphPixmap(practice_glyph::book, palette().color(QPalette::Text), 20)));
+        // A section header, not a link: book icon, title, and an arrow that tells whether it is open.
+        auto* toggle = practiceTextButton(QString(), QStringLiteral("practice-hub-seeds"));
         toggle->setCheckable(true);
-        toggle->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 4px;"));
+        toggle->setAccessibleName(appFeatureText(this, QStringLiteral("种子学习")));
+        toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        toggle->setMinimumHeight(48);
+        auto* heading = new QHBoxLayout(toggle);
+        heading->setContentsMargins(4, 0, 4, 0);
+        heading->setSpacing(12);
+        const QColor ink = palette().color(QPalette::Text);
+        auto* bookIcon = new QLabel;
+        bookIcon->setPixmap(practiceGlyphPixmap(practice_glyph::book, ink, 20));
+        auto* headingText = practiceLabel(toggle->accessibleName(), AppTextStyle::titleSmall);
+        auto* arrow = new QLabel;
+        arrow->setObjectName(QStringLiteral("practice-hub-seeds-arrow"));
+        const auto pointArrow = [arrow, ink](bool open) {
+            arrow->setPixmap(practiceGlyphPixmap(open ? practice_glyph::expandLess : practice_glyph::expandMore, ink, 24));
+            arrow->setProperty("open", open);
+        };
+        pointArrow(false);
+        for (QLabel* part : {bookIcon, headingText, arrow}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        heading->addWidget(bookIcon);
+        heading->addWidget(headingText, 1);
+        heading->addWidget(arrow);
+        connect(toggle, &QPushButton::toggled, arrow, pointArrow);
         seedColumn->addWidget(toggle);
         auto* list = new QWidget;
         list->setVisible(false);

@@ -193,7 +193,7 @@ QWidget* PracticePosterPage::buildPoster() {
     auto* invitation = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    left->addWidget(posterText(QStringLiteral("我在 Verdane App 等你！"), 18, 600, posterInk));
+    left->addWidget(posterText(appFeatureText(this, QStringLiteral("我在 Verdane App 等你！")), 18, 600, posterInk));
     left->addWidget(posterText(practiceWebHost(), 14, 400, posterMuted));
     left->addWidget(posterText(appInlineText(this, "我的邀请码", "我的邀請碼", "My Invitation Code"), 12, 400, posterMuted));
     QLabel* code = posterText(practiceInvitationCodeOf(params_.invitationUrl), 22, 700, posterInk,

@@ -31,7 +31,7 @@ inline constexpr char32_t tune = 0xE429, route = 0xEACD, insights = 0xF092, noti
                           arrowForward = 0xE5C8, arrowBack = 0xE5C4, book = 0xEA19, share = 0xE80D,
                           dataObject = 0xEAD3, fileOpen = 0xEAF3, link = 0xE157, deleteOutline = 0xE92E,
                           dragHandle = 0xE25D, edit = 0xE3C9, removeCircle = 0xE15C, search = 0xE8B6,
-                          expandMore = 0xE5CF, person = 0xE7FD, sprout = 0xEB4C, check = 0xE5CA;
+                          expandMore = 0xE5CF, expandLess = 0xE5CE, person = 0xE7FD, sprout = 0xEB4C, check = 0xE5CA;
 }  // namespace practice_glyph
 
 class PracticeColumnPage : public QWidget {

@@ -136,6 +136,18 @@ TEST(AppAdaptiveFloatingActionButtonTest, AClassicButtonMadeBeforeItsWindowTakes
     }
 }
 
+TEST(AppSelectionButtonTest, AShortTitleFitsOnOneLineAtTheButtonsOwnSize) {
+    ThemedWindow window(AppThemePreset::liquidGlassLight);
+    // Titles whose laid-out width runs a fraction past their rounded advance.
+    for (const QString& title : {QStringLiteral("This month"), QStringLiteral("This week"), QStringLiteral("All time"),
+                                 QStringLiteral("Recorded"), QStringLiteral("Practice another round")}) {
+        AppSelectionButton button(title, true, [] {}, {}, &window.widget);
+        button.resize(button.sizeHint());
+        // The title box is the button less its padding of 20 on each side.
+        EXPECT_EQ(button.titleLines(button.width() - 40), QStringList{title}) << title.toStdString();
+    }
+}
+
 TEST(AppSelectionButtonTest, ColoursFollowSelectionAndEnablement) {
     ThemedWindow window(AppThemePreset::liquidGlassLight);
     const AppColorScheme& s = AppTheme::of(&window.widget)->scheme;

@@ -370,6 +370,28 @@ TEST_F(PracticeEntryDetailPageTest, TheHistoryListsEachRevisionWithTheNoteBefore
     EXPECT_TRUE(subtitles[2].endsWith(QStringLiteral("修改前备注：无")));
 }
 
+TEST_F(PracticeEntryDetailPageTest, AnEmptyNoteBeforeAChangeReadsAsNone) {
+    // An entry saved without a note keeps an empty one; its history must not show a blank.
+    serveEntries({entry("e-1")},
+                 Json{{"revisions", {{"e-1", Json::array({Json{{"operation", "UPDATE"}, {"createdAt", kNow}, {"beforeSnapshot", {{"note", ""}}}},
+                                                          Json{{"operation", "VOID"}, {"createdAt", kNow}, {"beforeSnapshot", {{"note", " \n"}}}}})}}}});
+    auto* page = open(QStringLiteral("e-1"));
+    QStringList subtitles;
+    QTimer::singleShot(0, [&] {
+        AppDialogRoute* route = waitForRoute(QStringLiteral("practice-revisions-dialog"));
+        ASSERT_NE(route, nullptr);
+        for (auto* label : route->findChildren<QLabel*>(QStringLiteral("practice-revision-subtitle"))) {
+            subtitles.push_back(label->text());
+        }
+        route->reject();
+    });
+    await(page->showRevisions());
+    ASSERT_EQ(subtitles.size(), 2);
+    for (const QString& subtitle : subtitles) {
+        EXPECT_TRUE(subtitle.endsWith(QStringLiteral("\n修改前备注：无"))) << subtitle.toStdString();
+    }
+}
+
 TEST_F(PracticeEntryDetailPageTest, ACommitmentOfAnEntryOpensItsDetailPage) {
     serveEntries({entry("e-1")});
     window();

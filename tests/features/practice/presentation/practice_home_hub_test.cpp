@@ -4,6 +4,8 @@
 #include "features/practice/application/practice_home_timers.h"
 #include "features/practice/application/practice_hub_actions.h"
 #include "features/practice/application/practice_refresh_gate.h"
+#include "features/practice/application/practice_plan_hooks.h"
+#include "features/practice/presentation/pages/practice_achievements_page.h"
 #include "features/practice/presentation/pages/practice_configuration_editor.h"
 #include "features/practice/presentation/pages/practice_hub_page.h"
 #include "features/practice/presentation/pages/practice_page_openers.h"
@@ -12,14 +14,19 @@
 #include "features/practice/presentation/widgets/practice_home_sliver.h"
 #include "features/practice/presentation/widgets/practice_schedule_strip.h"
 
+#include "core/error/platform_errors.h"
 #include "core/localization/app_localizations.h"
 #include "core/messages/feature_error.h"
 #include "core/network/api/user_api_exception.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "core/widgets/share/share_canvas.h"
 #include "tests/features/practice/presentation/practice_views_fixture.h"
 #include "tests/support/manual_timers.h"
 #include "tests/support/qt_printers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCoroSignal>
 #include <QFile>
 #include <QKeySequence>
 #include <QImage>
@@ -315,6 +322,32 @@ TEST_F(PracticeHomeHubTest, ARebuiltHubKeepsItsScrollOffsetAndShowsAFailure) {
     EXPECT_TRUE(hub->scrollArea()->viewport()->rect().contains(inViewport)) << inViewport.y();
 }
 
+TEST_F(PracticeHomeHubTest, TheSeedSectionOpensUnderAHeaderWhoseArrowFollowsIt) {
+    servePractice(Json{{"plans", Json::object()}});
+    window(AppThemePreset::classicLight, {900, 600});
+    auto* hub = place(new PracticeHubPage(container(), PracticeType::standard));
+    window_->show();
+    viewsSettled();
+    runPendingEvents();
+    auto* header = hub->findChild<QPushButton*>(QStringLiteral("practice-hub-seeds"));
+    ASSERT_NE(header, nullptr);
+    auto* arrow = header->findChild<QLabel*>(QStringLiteral("practice-hub-seeds-arrow"));
+    ASSERT_NE(arrow, nullptr);
+    auto* firstSeed = hub->findChild<QPushButton*>(QStringLiteral("practice-hub-seed-1"));
+    ASSERT_NE(firstSeed, nullptr);
+    EXPECT_FALSE(firstSeed->isVisible());
+    const QImage closed = arrow->pixmap().toImage();
+    EXPECT_FALSE(closed.isNull());
+    header->click();
+    runPendingEvents();
+    EXPECT_TRUE(firstSeed->isVisible());
+    EXPECT_NE(arrow->pixmap().toImage(), closed) << "the arrow turns when the section opens";
+    header->click();
+    runPendingEvents();
+    EXPECT_FALSE(firstSeed->isVisible());
+    EXPECT_EQ(arrow->pixmap().toImage(), closed);
+}
+
 TEST_F(PracticeHomeHubTest, AStartActivatesThePlanAndACancelEndsIt) {
     servePractice(Json{{"plans", {{"draft", practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}})}}}});
     await(startPracticePlan(container(), PracticePlan(practicePlanJson("draft", "DRAFT", {{"scheduledAt", {practiceViewsNow}}}))));
@@ -559,6 +592,84 @@ TEST_F(PracticeHomeHubTest, AnUnconfirmedRequestIsResentFromTheHub) {
     await(resumePracticeRequest(container(), pending[0]));
     EXPECT_TRUE(await(practicePendingRequests(container())).empty());
     EXPECT_EQ(servedPractice()["configurations"].size(), 1u);
+}
+
+TEST_F(PracticeHomeHubTest, ThePostersInvitationSpeaksTheUsersLanguage) {
+    const std::vector<std::pair<QLocale, QString>> cases{
+        {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("我在 Verdane App 等你！")},
+        {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), QStringLiteral("我在 Verdane App 等你！")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Join me on Verdane!")},
+    };
+    for (const auto& [locale, invitation] : cases) {
+        SCOPED_TRACE(locale.name().toStdString());
+        window()->setLocale(locale);
+        auto* poster = place(new PracticePosterPage(container(), {.planName = "Morning",
+                                                                  .invitationUrl = "https://verdane.app/?invitationCode=AB12C3",
+                                                                  .displayName = "u1",
+                                                                  .periodLabel = "This month",
+                                                                  .isCurrentOwner = [] { return true; },
+                                                                  .rangeStart = practiceViewsNow - 7 * 24 * kHour,
+                                                                  .rangeEnd = practiceViewsNow,
+                                                                  .showStreak = true}));
+        viewsSettled();
+        ASSERT_NE(poster->canvas(), nullptr);
+        QStringList texts;
+        // The poster lives in its share canvas, a window of its own.
+        for (auto* label : poster->canvas()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(invitation)) << texts.join(u'|').toStdString();
+        delete poster;
+    }
+}
+
+QCoro::Task<QString> readAfterGate(QPointer<QAction> gate) {
+    if (gate) {
+        auto opening = qCoro(gate.data(), &QAction::triggered);
+        co_await std::move(opening);
+    }
+    throw StateError(QStringLiteral("邀请码暂不可用"));
+}
+
+// The invitation code read fails only when the gate is triggered, so the page stays preparing meanwhile.
+class PracticePosterPreparingTest : public PracticeViewsTest {
+protected:
+    QPointer<QAction> gate = new QAction;
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {practiceInvitationCodeProvider.overrideWithValue(std::make_shared<PracticeInvitationCodeReader>(
+            [held = gate](ProviderContainer&) { return readAfterGate(held); }))};
+    }
+    void TearDown() override {
+        delete gate.data();
+        PracticeViewsTest::TearDown();
+    }
+};
+
+TEST_F(PracticePosterPreparingTest, ThePosterButtonTurnsARingInsteadOfItsIconWhilePreparing) {
+    servePractice(Json{{"plans", {{"p1", practicePlanJson("p1", "ACTIVE")}}}});
+    window(AppThemePreset::classicLight, {900, 900});
+    auto* page = place(new PracticeAchievementsPage(container(), PracticeType::standard, std::nullopt));
+    const auto button = [page] { return page->findChild<QPushButton*>(QStringLiteral("achievements-poster")); };
+    // The downloaded history shows the plan, and with it the poster button.
+    ASSERT_TRUE(spinUntil([&] { return button() != nullptr; }));
+    viewsSettled();
+    EXPECT_EQ(button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress")), nullptr);
+    auto preparing = page->poster();
+    runPendingEvents();
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(button()->isEnabled());
+    auto* ring = button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->size(), QSize(18, 18));
+    EXPECT_TRUE(button()->rect().contains(ring->geometry()));
+    gate->trigger();
+    // A code that cannot be read opens no poster and gives the button back.
+    await(std::move(preparing));
+    runPendingEvents();
+    ASSERT_NE(button(), nullptr);
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(button()->findChild<QWidget*>(QStringLiteral("achievements-poster-progress")), nullptr);
 }
 
 TEST_F(PracticeHomeHubTest, ThePosterExportsAPngTwiceItsWidth) {
