@@ -1,5 +1,6 @@
 #include "features/practice/application/practice_calendar_editor_controller.h"
 
+#include "core/platform/settled.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/application/practice_save_outcome.h"
 #include "features/practice/domain/practice_schedule_rules.h"
@@ -140,27 +141,22 @@ QCoro::Task<> PracticeCalendarEditorController::preview() {
     });
     const qint64 start = now();
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    std::exception_ptr failure;
-    std::vector<Json> slots;
-    try {
-        auto previewing = repository->previewCalendar(definition(), start, start + kPreviewSpanMs);
-        slots = co_await std::move(previewing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto previewing = settled(repository->previewCalendar(definition(), start, start + kPreviewSpanMs));
+    Settled<std::vector<Json>> slots = co_await std::move(previewing);
     if (!self) {
         co_return;
     }
     update([&](PracticeCalendarEditorState& s) {
         s.busy = false;
-        if (!failure) {
-            s.previewSlots = std::move(slots);
+        if (!slots.error) {
+            s.previewSlots = std::move(*slots.value);
             s.sectionIndex = 2;
-        } else if (practiceSaveFailure(failure).serviceRefusal) {
-            s.notice = PracticeCalendarEditorNotice{.kind = PracticeCalendarEditorNotice::Kind::refusal, .error = failure};
+        } else if (practiceSaveFailure(slots.error).serviceRefusal) {
+            s.notice =
+                PracticeCalendarEditorNotice{.kind = PracticeCalendarEditorNotice::Kind::refusal, .error = slots.error};
         } else {
             s.notice = PracticeCalendarEditorNotice{.kind = PracticeCalendarEditorNotice::Kind::previewFailed,
-                                                    .error = failure};
+                                                    .error = slots.error};
         }
     });
 }
@@ -181,17 +177,12 @@ QCoro::Task<> PracticeCalendarEditorController::save() {
         s.notice.reset();
     });
     const std::shared_ptr<PracticeRepository> repository = container_.read(practiceRepositoryProvider);
-    std::exception_ptr failure;
-    try {
-        auto saving = repository->saveCalendar(state().version, definition(), state().requestId);
-        co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto saving = settled(repository->saveCalendar(state().version, definition(), state().requestId));
+    const Settled<void> saved = co_await std::move(saving);
     if (!self) {
         co_return;
     }
-    if (!failure) {
+    if (!saved.error) {
         container_.invalidate(practiceRemoteCalendarProvider);
         update([](PracticeCalendarEditorState& s) {
             s.busy = false;
@@ -200,7 +191,7 @@ QCoro::Task<> PracticeCalendarEditorController::save() {
         });
         co_return;
     }
-    const PracticeSaveFailure outcome = practiceSaveFailure(failure);
+    const PracticeSaveFailure outcome = practiceSaveFailure(saved.error);
     update([&](PracticeCalendarEditorState& s) {
         s.busy = false;
         s.unconfirmed = outcome.outcomeOpen();
@@ -208,7 +199,7 @@ QCoro::Task<> PracticeCalendarEditorController::save() {
         s.notice = PracticeCalendarEditorNotice{.kind = outcome.serviceRefusal
                                                             ? PracticeCalendarEditorNotice::Kind::refusal
                                                             : PracticeCalendarEditorNotice::Kind::saveFailed,
-                                                .error = failure};
+                                                .error = saved.error};
     });
 }
 

@@ -4,6 +4,7 @@
 #include "core/file/dialogs/file_service_providers.h"
 #include "core/file/feature_file_service.h"
 #include "core/network/api/user_api.h"
+#include "core/platform/settled.h"
 #include "core/utils/one_shot_timers.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/calendar_editor_rules.h"
@@ -92,24 +93,19 @@ QCoro::Task<> PracticeCalendarPageController::run(Action action) {
         s.busy = true;
         s.error = nullptr;
     });
-    std::exception_ptr failure;
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
     }
-    if (!failure) {
+    if (!ran.error) {
         container_.invalidate(practiceRemoteCalendarProvider);
         container_.invalidate(practiceConfigurationsProvider);
     }
-    update([failure](PracticeCalendarPageState& s) {
+    update([&ran](PracticeCalendarPageState& s) {
         s.busy = false;
-        if (failure) {
-            s.error = failure;
+        if (ran.error) {
+            s.error = ran.error;
         }
     });
 }

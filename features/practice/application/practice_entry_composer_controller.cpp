@@ -4,6 +4,7 @@
 #include "core/di/provider.h"
 #include "core/error/app_exceptions.h"
 #include "core/error/data_format_exception.h"
+#include "core/platform/settled.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/practice/application/practice_entry_writer.h"
 #include "features/practice/application/practice_providers.h"
@@ -261,13 +262,10 @@ QCoro::Task<> PracticeEntryComposerController::save() {
         s.error = nullptr;
         s.notice.reset();
     });
-    try {
-        auto saving = saveAttempt(now);
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            self->update([error = std::current_exception()](PracticeComposerState& s) { s.error = error; });
-        }
+    auto saving = settled(saveAttempt(now));
+    const Settled<void> saved = co_await std::move(saving);
+    if (self && saved.error) {
+        self->update([&saved](PracticeComposerState& s) { s.error = saved.error; });
     }
     if (self) {
         self->update([](PracticeComposerState& s) { s.saving = false; });
@@ -314,13 +312,8 @@ QCoro::Task<> PracticeEntryComposerController::saveAttempt(qint64 now) {
     for (const PracticeActionDraft& card : content->actions) {
         keptBefore += card.localImagePaths;
     }
-    std::exception_ptr keeping;
-    try {
-        auto copying = writer->keepPickedImages(content);
-        co_await std::move(copying);
-    } catch (...) {
-        keeping = std::current_exception();
-    }
+    auto copying = settled(writer->keepPickedImages(content));
+    const Settled<void> kept = co_await std::move(copying);
     if (!self || *self->container_.read(currentUserIdProvider) != self->owner_) {
         // Another account signed in meanwhile: the copies made for this one go again.
         QStringList copies;
@@ -339,25 +332,20 @@ QCoro::Task<> PracticeEntryComposerController::saveAttempt(qint64 now) {
         throw UnauthorizedException(practiceComposerAccountChanged);
     }
     self->absorb(*content);
-    if (keeping) {
-        std::rethrow_exception(keeping);
+    if (kept.error) {
+        std::rethrow_exception(kept.error);
     }
 
     if (opening.appending()) {
-        std::exception_ptr uploading;
-        try {
-            auto sending = writer->uploadLocalImages(content);
-            co_await std::move(sending);
-        } catch (...) {
-            uploading = std::current_exception();
-        }
+        auto sending = settled(writer->uploadLocalImages(content));
+        const Settled<void> uploaded = co_await std::move(sending);
         if (!self) {
             co_return;
         }
         // Images uploaded before a failure stay uploaded.
         self->absorb(*content);
-        if (uploading) {
-            std::rethrow_exception(uploading);
+        if (uploaded.error) {
+            std::rethrow_exception(uploaded.error);
         }
         self->requireOwner();
     }

@@ -6,6 +6,7 @@
 #include "core/network/api/api_path_segment.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/network/snapshots/read_failures.h"
+#include "core/platform/settled.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/offline_records/application/offline_providers.h"
 #include "features/offline_records/domain/offline_record_queue.h"
@@ -154,17 +155,12 @@ QCoro::Task<> PracticeEntryDetailController::execute(Change change) {
         s.error = nullptr;
         s.notice = PracticeEntryDetailState::Notice::none;
     });
-    std::exception_ptr failure;
-    try {
-        auto changing = change();
-        co_await std::move(changing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto changing = settled(change());
+    const Settled<void> changed = co_await std::move(changing);
     if (!self) {
         co_return;
     }
-    if (!failure) {
+    if (!changed.error) {
         invalidatePracticeRemotes(self->container_);
         auto loading = self->load();
         co_await std::move(loading);
@@ -173,8 +169,8 @@ QCoro::Task<> PracticeEntryDetailController::execute(Change change) {
         }
     }
     self->update([&](PracticeEntryDetailState& s) {
-        if (failure) {
-            s.error = failure;
+        if (changed.error) {
+            s.error = changed.error;
         }
         s.busy = false;
     });

@@ -4,6 +4,7 @@
 #include "core/network/api/user_api.h"
 #include "core/network/api/user_api_exception.h"
 #include "core/platform/blocking_work.h"
+#include "core/platform/settled.h"
 #include "features/practice/application/practice_plan_hooks.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_configuration_rules.h"
@@ -205,18 +206,11 @@ QCoro::Task<PracticeConfigurationAnswer> createPracticeConfiguration(ProviderCon
                                                                      Json document) {
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const auto alive = guardOf(&container);
-    std::exception_ptr failure;
-    Json data;
-    try {
-        auto sending = repository->durableRequest(QStringLiteral("POST"),
-                                                  QStringLiteral("/practice/configurations/import-json"), requestId,
-                                                  document);
-        data = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (practiceCreationRefusedForContent(failure)) {
+    auto sending = settled(repository->durableRequest(
+        QStringLiteral("POST"), QStringLiteral("/practice/configurations/import-json"), requestId, document));
+    const Settled<Json> sent = co_await std::move(sending);
+    if (sent.error) {
+        if (practiceCreationRefusedForContent(sent.error)) {
             // Refused for good: the journal keeps nothing that could only be refused again.
             auto reading = repository->pendingRequest(requestId);
             const std::optional<Json> record = co_await std::move(reading);
@@ -225,12 +219,12 @@ QCoro::Task<PracticeConfigurationAnswer> createPracticeConfiguration(ProviderCon
                 co_await std::move(dropping);
             }
         }
-        std::rethrow_exception(failure);
+        std::rethrow_exception(sent.error);
     }
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);
     }
-    co_return PracticeConfigurationAnswer::fromJson(objectJson(data));
+    co_return PracticeConfigurationAnswer::fromJson(objectJson(*sent.value));
 }
 
 namespace {
@@ -249,16 +243,11 @@ QCoro::Task<> sendCheckedImport(ProviderContainer& container, std::function<Prac
     }
     const std::shared_ptr<PracticeRepository> repository = container.read(practiceRepositoryProvider);
     const QString requestId = hubNewRequestId();
-    std::exception_ptr failure;
-    try {
-        auto sending =
-            repository->durableRequest(QStringLiteral("POST"), request->path, requestId, std::move(request->body));
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (practiceCreationRefusedForContent(failure)) {
+    auto sending =
+        settled(repository->durableRequest(QStringLiteral("POST"), request->path, requestId, std::move(request->body)));
+    const Settled<Json> sent = co_await std::move(sending);
+    if (sent.error) {
+        if (practiceCreationRefusedForContent(sent.error)) {
             auto reading = repository->pendingRequest(requestId);
             const std::optional<Json> record = co_await std::move(reading);
             if (record) {
@@ -266,7 +255,7 @@ QCoro::Task<> sendCheckedImport(ProviderContainer& container, std::function<Prac
                 co_await std::move(dropping);
             }
         }
-        std::rethrow_exception(failure);
+        std::rethrow_exception(sent.error);
     }
     if (alive) {
         container.invalidate(practiceConfigurationsProvider);

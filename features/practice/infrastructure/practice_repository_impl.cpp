@@ -3,6 +3,7 @@
 #include "core/database/account_document_store.h"
 #include "core/error/platform_errors.h"
 #include "core/network/api/api_path_segment.h"
+#include "core/platform/settled.h"
 #include "features/offline_records/domain/offline_record_queue.h"
 #include "features/practice/domain/practice_json_fields.h"
 #include "features/practice/domain/practice_request_paths.h"
@@ -377,22 +378,17 @@ QCoro::Task<std::optional<PracticeCalendar>> PracticeRepositoryImpl::calendar(st
     const QString key = QStringLiteral("calendar:") + boundText(startAt) + QLatin1Char(':') + boundText(endAt);
     auto reading = calendarReads_[key].run([self, startAt, endAt] { return self->refreshCalendar(startAt, endAt); },
                                            key);
-    std::exception_ptr failure;
-    std::optional<PracticeCalendar> result;
-    try {
-        result = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto settling = settled(std::move(reading));
+    Settled<std::optional<PracticeCalendar>> result = co_await std::move(settling);
     // A finished range read keeps no entry: calendar history reads many ranges once each.
     if (const auto found = self->calendarReads_.find(key);
         found != self->calendarReads_.end() && !found->second.runningAny()) {
         self->calendarReads_.erase(found);
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (result.error) {
+        std::rethrow_exception(result.error);
     }
-    co_return result;
+    co_return std::move(*result.value);
 }
 
 QCoro::Task<std::optional<PracticeCalendar>> PracticeRepositoryImpl::refreshCalendar(std::optional<qint64> startAt,

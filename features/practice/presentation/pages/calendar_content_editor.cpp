@@ -1,6 +1,7 @@
 #include "features/practice/presentation/pages/calendar_content_editor.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_selection_button.h"
@@ -216,25 +217,20 @@ QCoro::Task<> CalendarContentEditor::save() {
     for (const CalendarContentItem& item : items_) {
         ids.push_back(item.id);
     }
-    std::exception_ptr failure;
-    try {
-        auto saving = save_(name_->text().trimmed(), ids);
-        co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto saving = settled(save_(name_->text().trimmed(), ids));
+    const Settled<void> saved = co_await std::move(saving);
     if (!self) {
         co_return;
     }
     saving_ = false;
-    if (!failure) {
+    if (!saved.error) {
         if (AppPageRoute* route = AppPageRoute::of(this)) {
             route->close();
         }
         co_return;
     }
-    unconfirmed_ = practiceSaveFailure(failure).outcomeOpen();
-    errorText_ = contentFailureText(this, failure, unconfirmed_);
+    unconfirmed_ = practiceSaveFailure(saved.error).outcomeOpen();
+    errorText_ = contentFailureText(this, saved.error, unconfirmed_);
     render();
 }
 

@@ -4,6 +4,7 @@
 #include "core/layout/adaptive_layout.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/settled.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/widgets/markdown/app_markdown_body.h"
@@ -157,20 +158,14 @@ QCoro::Task<> PracticeConfigurationEditor::save() {
     std::optional<PracticeConfigurationAnswer> created;
     if (!summary_) {
         pinned_ = PracticeConfigurationVersion::fromJson(document);
-        try {
-            auto creating = createPracticeConfiguration(container_, requestId_, document);
-            created = co_await std::move(creating);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto creating = settled(createPracticeConfiguration(container_, requestId_, document));
+        Settled<PracticeConfigurationAnswer> answer = co_await std::move(creating);
+        failure = answer.error;
+        created = std::move(answer.value);
     } else {
-        try {
-            auto saving = savePracticeConfiguration(container_, summary_->id(),
-                                                    version_.value_or(0), document);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto saving = settled(savePracticeConfiguration(container_, summary_->id(), version_.value_or(0), document));
+        const Settled<void> saved = co_await std::move(saving);
+        failure = saved.error;
     }
     if (!self) {
         co_return;

@@ -4,6 +4,7 @@
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
 #include "core/messages/feature_message.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_scope.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
@@ -734,18 +735,14 @@ QCoro::Task<> PracticeEntryDetailPage::append() {
     if (!self || !opening) {
         co_return;
     }
-    try {
-        auto composing =
-            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
-        co_await std::move(composing);
-    } catch (...) {
-        if (self) {
-            self->controller_->update(
-                [error = std::current_exception()](PracticeEntryDetailState& s) { s.error = error; });
-        }
-    }
+    auto composing =
+        settled(showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning));
+    const Settled<std::optional<QString>> composed = co_await std::move(composing);
     if (!self) {
         co_return;
+    }
+    if (composed.error) {
+        self->controller_->update([&composed](PracticeEntryDetailState& s) { s.error = composed.error; });
     }
     auto loading = self->controller_->load();
     co_await std::move(loading);
@@ -759,18 +756,14 @@ QCoro::Task<> PracticeEntryDetailPage::editLocal() {
     if (!self || !opening) {
         co_return;
     }
-    try {
-        auto composing =
-            showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning);
-        co_await std::move(composing);
-    } catch (...) {
-        if (self) {
-            self->controller_->update(
-                [error = std::current_exception()](PracticeEntryDetailState& s) { s.error = error; });
-        }
-    }
+    auto composing =
+        settled(showPracticeEntryComposer(self.get(), self->container_, std::move(*opening), openPracticeLearning));
+    const Settled<std::optional<QString>> composed = co_await std::move(composing);
     if (!self) {
         co_return;
+    }
+    if (composed.error) {
+        self->controller_->update([&composed](PracticeEntryDetailState& s) { s.error = composed.error; });
     }
     auto loading = self->controller_->load();
     co_await std::move(loading);

@@ -4,6 +4,7 @@
 #include "core/file/feature_file_service.h"
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/settled.h"
 #include "core/widgets/dialogs/app_page_route.h"
 #include "core/messages/feature_message.h"
 #include "core/widgets/controls/settings_action_tile.h"
@@ -179,24 +180,19 @@ QCoro::Task<> PracticeHubPage::execute(std::function<QCoro::Task<>()> action) {
     // Built again on the next turn: an action that opens a dialog at once (an import asking for its
     // text) shows it over the page as it stands, not over rows taken down and not yet laid out again.
     queueRender();
-    std::exception_ptr failure;
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
     }
-    if (failure) {
-        self->error_ = failure;
-        reloadAfterActivePlanRefusal(self->container_, failure);
+    if (ran.error) {
+        self->error_ = ran.error;
+        reloadAfterActivePlanRefusal(self->container_, ran.error);
     }
     self->busy_ = false;
     self->renderQueued_ = false;
     self->render();
-    if (failure) {
+    if (ran.error) {
         // The error line stands at the top: it comes into view instead of the kept offset.
         self->bringIntoView(self->findChild<QWidget*>(QStringLiteral("practice-hub-error")));
     }

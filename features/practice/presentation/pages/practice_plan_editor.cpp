@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/settled.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_time_picker.h"
 #include "features/practice/application/practice_hub_actions.h"
@@ -91,23 +92,17 @@ QCoro::Task<> PracticePlanEditor::save() {
     }
     saving_ = true;
     render();
-    std::exception_ptr failure;
-    std::optional<PracticePlan> updated;
-    try {
-        auto writing = updatePracticePlanTimes(container_, plan_, name_->text().trimmed(), slots_);
-        updated = co_await std::move(writing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto writing = settled(updatePracticePlanTimes(container_, plan_, name_->text().trimmed(), slots_));
+    const Settled<PracticePlan> updated = co_await std::move(writing);
     if (!self) {
         co_return;
     }
     self->saving_ = false;
-    if (updated) {
-        closeAppDialog(self.get(), QVariant::fromValue(QString::fromStdString(updated->json().dump())));
+    if (updated.value) {
+        closeAppDialog(self.get(), QVariant::fromValue(QString::fromStdString(updated.value->json().dump())));
         co_return;
     }
-    self->error_ = failure;
+    self->error_ = updated.error;
     self->render();
 }
 

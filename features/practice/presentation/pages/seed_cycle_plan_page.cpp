@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/messages/feature_error.h"
+#include "core/platform/settled.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/controls/app_switch.h"
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
@@ -119,20 +120,15 @@ void SeedCyclePlanPage::takeFromProvider() {
 QCoro::Task<> SeedCyclePlanPage::reload() {
     const auto self = guardOf(this);
     const QString planId = plan_.id();
-    try {
-        auto reading = readPracticePlan(container_, planId);
-        PracticePlan fresh = co_await std::move(reading);
-        if (!self || self->plan_.id() != planId) {
-            co_return;
-        }
-        self->plan_ = std::move(fresh);
-        self->error_ = nullptr;
-    } catch (...) {
-        if (!self || self->plan_.id() != planId) {
-            co_return;
-        }
-        self->error_ = std::current_exception();
+    auto reading = settled(readPracticePlan(container_, planId));
+    Settled<PracticePlan> fresh = co_await std::move(reading);
+    if (!self || self->plan_.id() != planId) {
+        co_return;
     }
+    if (fresh.value) {
+        self->plan_ = std::move(*fresh.value);
+    }
+    self->error_ = fresh.error;
     self->render();
 }
 
@@ -144,24 +140,19 @@ QCoro::Task<> SeedCyclePlanPage::execute(std::function<QCoro::Task<>()> action) 
     busy_ = true;
     error_ = nullptr;
     render();
-    std::exception_ptr failure;
-    try {
-        auto running = action();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto running = settled(action());
+    const Settled<void> ran = co_await std::move(running);
     if (!self) {
         co_return;
     }
-    if (failure && practiceFailureHasStatus(failure, 409)) {
+    if (ran.error && practiceFailureHasStatus(ran.error, 409)) {
         auto reloading = self->reload();
         co_await std::move(reloading);
         if (!self) {
             co_return;
         }
     }
-    self->error_ = failure;
+    self->error_ = ran.error;
     self->busy_ = false;
     self->render();
 }
