@@ -2,6 +2,7 @@
 // practice-summary entry says what it knows (reading, failed, none, a count)
 // and the team summaries show their cards and the way to the submissions,
 // also for a term that has only submissions.
+#include "features/course_services/presentation/pages/course_service_page_openers.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 
 #include "features/course_services/application/course_service_providers.h"
@@ -65,7 +66,8 @@ TEST_F(TermCourseServiceSectionsTest, ThePracticeSummaryEntrySaysWhatItKnows) {
         ThemedWindow window(AppThemePreset::classicLight, {800, 400});
         window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         publishApp(&window.widget);
-        auto* entry = new TermPracticeSummaryEntry(container(), 12, 31, &window.widget);
+        auto* entry =
+            new TermPracticeSummaryEntry(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
         entry->show();
         EXPECT_EQ(entry->subtitle(), QStringLiteral("正在读取总结"));
         EXPECT_TRUE(spinUntil([&] { return entry->subtitle() == c.subtitle; })) << entry->subtitle().toStdString();
@@ -76,7 +78,8 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     ThemedWindow window(AppThemePreset::classicLight, {800, 600});
     window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     publishApp(&window.widget);
-    auto* open = new TermTeamSummariesSection(container(), 12, 31, &window.widget);
+    auto* open =
+        new TermTeamSummariesSection(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
     open->show();
     ASSERT_TRUE(spinUntil([&] { return open->findChild<QPushButton*>(QStringLiteral("course-term-team-history")); }));
     EXPECT_FALSE(open->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty())
@@ -95,13 +98,15 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     EXPECT_EQ(heading->font().weight(), pageHeading->font().weight());
 
     // Term 30 has a reviewed submission but nothing open: the heading and the button, no card.
-    auto* past = new TermTeamSummariesSection(container(), 12, 30, &window.widget);
+    auto* past =
+        new TermTeamSummariesSection(container(), 12, 30, courseServicePageOpeners(container()), &window.widget);
     past->show();
     ASSERT_TRUE(spinUntil([&] { return past->findChild<QPushButton*>(QStringLiteral("course-term-team-history")); }));
     EXPECT_TRUE(past->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty());
 
     // Another course has neither: the section stays empty.
-    auto* other = new TermTeamSummariesSection(container(), 99, 31, &window.widget);
+    auto* other =
+        new TermTeamSummariesSection(container(), 99, 31, courseServicePageOpeners(container()), &window.widget);
     other->show();
     ASSERT_TRUE(spinUntil([&] {
         return !container().read(teamSummaryHistoryProvider)->state().isLoading() &&
