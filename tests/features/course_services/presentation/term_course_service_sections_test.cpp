@@ -3,10 +3,15 @@
 // and the team summaries show their cards and the way to the submissions,
 // also for a term that has only submissions.
 #include "features/course_services/presentation/pages/course_service_page_openers.h"
+#include "features/course_services/presentation/pages/course_summary_pages.h"
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+#include "features/course_services/presentation/pages/team_summary_page.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/application/course_summary_providers.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
@@ -15,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +120,50 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     }));
     runPendingEvents();
     EXPECT_TRUE(other->findChildren<QLabel*>().isEmpty());
+}
+
+// Each tap pushes the page it leads to over the window.
+TEST_F(TermCourseServiceSectionsTest, EachTapOpensItsPage) {
+    ThemedWindow window(AppThemePreset::classicLight, {800, 600});
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    publishApp(&window.widget);
+    const auto pushed = [&]() -> QWidget* {
+        const QList<AppPageRoute*> routes = window.widget.findChildren<AppPageRoute*>();
+        return routes.isEmpty() ? nullptr : routes.last()->page();
+    };
+    const auto closeAll = [&] {
+        for (AppPageRoute* route : window.widget.findChildren<AppPageRoute*>()) {
+            route->close();
+        }
+        return spinUntil([&] { return pushed() == nullptr; });
+    };
+
+    auto* section =
+        new TermTeamSummariesSection(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
+    section->show();
+    QWidget* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<QWidget*> cards =
+            section->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$")));
+        card = cards.isEmpty() ? nullptr : cards.first();
+        return card != nullptr;
+    }));
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<TeamSummaryPage*>(pushed()) != nullptr; })) << "a summary card";
+    ASSERT_TRUE(closeAll());
+    section->findChild<QPushButton*>(QStringLiteral("course-term-team-history"))->click();
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<TeamSummariesPage*>(pushed()) != nullptr; })) << "the history";
+    ASSERT_TRUE(closeAll());
+
+    changeState([&](Json& own) { own["courseSummaries"] = Json::array({summary("a", 31)}); });
+    container().invalidate(courseSummariesProvider);
+    auto* entry =
+        new TermPracticeSummaryEntry(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
+    entry->show();
+    ASSERT_TRUE(spinUntil([&] { return entry->subtitle() == QStringLiteral("课程方已下发 1 份总结"); }))
+        << entry->subtitle().toStdString();
+    QTest::keyClick(entry->findChild<CourseServiceTapArea*>(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<CourseSummariesPage*>(pushed()) != nullptr; })) << "the summaries";
 }
 
 }  // namespace
