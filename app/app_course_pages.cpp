@@ -11,6 +11,7 @@
 #include "features/checkins/presentation/widgets/tavix_feedback_dialog.h"
 #include "features/course_services/presentation/pages/ai_feedback_page.h"
 #include "features/course_services/presentation/pages/course_ai_consent_pages.h"
+#include "features/course_services/presentation/pages/course_service_page_openers.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/presentation/course_page_hooks.h"
@@ -32,11 +33,13 @@ void coursePagesWiring(ContainerWiring& wiring) {
         })));
     wiring.addOverride(termTeamSummariesHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
-            return new TermTeamSummariesSection(container, arguments.courseId, arguments.termId);
+            return new TermTeamSummariesSection(container, arguments.courseId, arguments.termId,
+                                                courseServicePageOpeners(container));
         })));
     wiring.addOverride(termPracticeSummaryHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {
-            return new TermPracticeSummaryEntry(container, arguments.courseId, arguments.termId);
+            return new TermPracticeSummaryEntry(container, arguments.courseId, arguments.termId,
+                                                courseServicePageOpeners(container));
         })));
     wiring.addOverride(courseAiConsentPageHookProvider.overrideWithValue(
         courseViewHook([](ProviderContainer& container, const CourseViewArguments& arguments) -> QWidget* {

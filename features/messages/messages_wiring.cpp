@@ -11,7 +11,7 @@
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/business_email_page.h"
-#include "features/messages/presentation/widgets/message_pages.h"
+#include "features/messages/presentation/pages/message_pages.h"
 #include "features/messages/presentation/widgets/notification_inbox_button.h"
 #include "features/personal/presentation/pages/seed_partners_page.h"
 #include "features/personal/presentation/pages/user_memory_page.h"
@@ -84,9 +84,9 @@ void profilePageWiring(ContainerWiring& wiring) {
         [](ProviderContainer& container) -> QWidget* { return new SeedPartnersPage(container, false); })));
     wiring.addOverride(userMemoryPageProvider.overrideWithValue(std::make_shared<PersonalPageBuilder>(
         [](ProviderContainer& container) -> QWidget* { return new UserMemoryPage(container); })));
-    wiring.addOverride(notificationInboxButtonProvider.overrideWithValue(std::make_shared<InboxButtonBuilder>(
-        [](ProviderContainer& container, bool hideWhileNothingUnread) -> QWidget* {
-            return new NotificationInboxButton(container, !hideWhileNothingUnread);
+    wiring.addOverride(notificationInboxButtonProvider.overrideWithValue(
+        std::make_shared<InboxButtonBuilder>([](ProviderContainer& container, bool hideWhileNothingUnread) -> QWidget* {
+            return new NotificationInboxButton(container, !hideWhileNothingUnread, notificationsPageOpener(container));
         })));
 }
 
@@ -97,7 +97,8 @@ void messagesWiring(ContainerWiring& wiring) {
     wiring.addOverride(pushTargetPagesProvider.overrideWithValue(std::make_shared<PushTargetPages>(pushTargetPages())));
     addMainAppBarAction(wiring, QStringLiteral("notificationInbox"),
                         {.order = 20, .build = [](ProviderContainer& container, QWidget* bar) -> QWidget* {
-                             return new NotificationInboxButton(container, false, bar);
+                             return new NotificationInboxButton(container, false, notificationsPageOpener(container),
+                                                                bar);
                          }});
     wiring.addOverride(diagnosticSupportOpenerProvider.overrideWithValue(
         std::make_shared<DiagnosticSupportOpener>(composeSupportReport)));

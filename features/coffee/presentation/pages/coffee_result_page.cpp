@@ -19,7 +19,7 @@
 #include "features/coffee/presentation/coffee_start.h"
 #include "features/coffee/presentation/widgets/coffee_generate_button.h"
 #include "features/coffee/presentation/widgets/coffee_icons.h"
-#include "features/messages/presentation/widgets/message_pages.h"
+#include "features/messages/presentation/pages/message_pages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

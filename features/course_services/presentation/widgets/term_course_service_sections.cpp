@@ -10,9 +10,6 @@
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/application/course_summary_providers.h"
 #include "features/course_services/domain/team_summary_filter.h"
-#include "features/course_services/presentation/pages/course_summary_pages.h"
-#include "features/course_services/presentation/pages/team_summaries_page.h"
-#include "features/course_services/presentation/pages/team_summary_page.h"
 #include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
 
@@ -62,8 +59,8 @@ CourseServiceTapArea* termCardRow(QWidget* context, char32_t glyph, QLabel* titl
 }  // namespace
 
 TermTeamSummariesSection::TermTeamSummariesSection(ProviderContainer& container, qint64 courseId, qint64 termId,
-                                                   QWidget* parent)
-    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+                                                   CourseServicePageOpeners openers, QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("course-term-team-summaries"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +117,9 @@ void TermTeamSummariesSection::render() {
     all->setObjectName(QStringLiteral("course-term-team-history"));
     all->setFlat(true);
     connect(all, &QPushButton::clicked, this, [this] {
-        tasks_.start(pushAppPage(this, new TeamSummariesPage(container_, courseId_, termId_)));
+        if (openers_.teamSummariesPage) {
+            tasks_.start(pushAppPage(this, openers_.teamSummariesPage(courseId_, termId_)));
+        }
     });
     column_->addWidget(all, 0, Qt::AlignLeading);
 }
@@ -138,14 +137,16 @@ QWidget* TermTeamSummariesSection::entryCard(const TeamSummaryAvailable& entry) 
     row->setObjectName(QStringLiteral("course-term-team-summary-%1").arg(definition.summaryId().value_or(0)));
     const std::optional<QString> submissionId = entry.submissionId();
     connect(row, &CourseServiceTapArea::clicked, this, [this, entry, submissionId] {
-        tasks_.start(pushAppPage(this, new TeamSummaryPage(container_, entry, submissionId)));
+        if (openers_.teamSummaryPage) {
+            tasks_.start(pushAppPage(this, openers_.teamSummaryPage(entry, submissionId)));
+        }
     });
     return courseServiceCard(row);
 }
 
 TermPracticeSummaryEntry::TermPracticeSummaryEntry(ProviderContainer& container, qint64 courseId, qint64 termId,
-                                                   QWidget* parent)
-    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+                                                   CourseServicePageOpeners openers, QWidget* parent)
+    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId), openers_(std::move(openers)) {
     setObjectName(QStringLiteral("course-term-summaries"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +189,9 @@ void TermPracticeSummaryEntry::open() {
         container_.invalidate(courseSummariesProvider);
         return;
     }
-    tasks_.start(pushAppPage(this, new CourseSummariesPage(container_, courseId_, termId_)));
+    if (openers_.courseSummariesPage) {
+        tasks_.start(pushAppPage(this, openers_.courseSummariesPage(courseId_, termId_)));
+    }
 }
 
 }  // namespace verdane

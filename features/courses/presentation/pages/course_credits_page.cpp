@@ -323,4 +323,8 @@ CreditLedgerPage::CreditLedgerPage(ProviderContainer& container, QWidget* parent
     layout->addWidget(new AdaptiveContentFrame(list_, 1180), 1);
 }
 
+RouteViewBuilder courseCreditsPageBuilder(ProviderContainer& container, qint64 courseId) {
+    return [&container, courseId]() { return static_cast<QWidget*>(new CourseCreditsPage(container, courseId)); };
+}
+
 }  // namespace verdane

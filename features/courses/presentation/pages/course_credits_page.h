@@ -2,6 +2,7 @@
 // Credits: without a course the overview of every course the user may open,
 // with a course that course's credits by stage; and the credit ledger.
 #include "core/di/provider.h"
+#include "core/navigation/route_view_builder.h"
 #include "core/platform/owned_tasks.h"
 #include "features/courses/domain/course_entities.h"
 
@@ -56,5 +57,8 @@ public:
 private:
     AppPagedList<CourseCreditLogEntry>* list_ = nullptr;
 };
+
+// Builds the credits page of `courseId`, for the views that open it.
+RouteViewBuilder courseCreditsPageBuilder(ProviderContainer& container, qint64 courseId);
 
 }  // namespace verdane

@@ -9,6 +9,7 @@
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/course_page_hooks.h"
+#include "features/courses/presentation/pages/course_credits_page.h"
 #include "features/courses/presentation/pages/course_term_page.h"
 #include "features/courses/presentation/push_practice_page.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
@@ -84,7 +85,7 @@ QWidget* CourseDetailPage::row(const CourseListEntry& entry) {
         return common;
     }
     if (kind == QLatin1String("balances")) {
-        return new CourseBalancesCard(container_, courseId_);
+        return new CourseBalancesCard(container_, courseId_, courseCreditsPageBuilder(container_, courseId_));
     }
     if (kind == QLatin1String("agents")) {
         QWidget* agents = courseHookView(container_, courseAgentsSectionHookProvider, {.courseId = courseId_});
@@ -156,7 +157,7 @@ QWidget* CourseStagePage::row(const CourseListEntry& entry) {
         return common;
     }
     if (kind == QLatin1String("balances")) {
-        return new CourseBalancesCard(container_, courseId_);
+        return new CourseBalancesCard(container_, courseId_, courseCreditsPageBuilder(container_, courseId_));
     }
     if (kind == QLatin1String("checkins")) {
         const qint64 courseId = courseId_;

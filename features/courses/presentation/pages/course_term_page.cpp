@@ -11,6 +11,7 @@
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/course_page_hooks.h"
 #include "features/courses/presentation/pages/course_assignment_page.h"
+#include "features/courses/presentation/pages/course_credits_page.h"
 #include "features/courses/presentation/pages/course_detail_page.h"
 #include "features/courses/presentation/pages/course_term_history_page.h"
 #include "features/courses/presentation/push_practice_page.h"
@@ -39,7 +40,8 @@ CourseTermPage::CourseTermPage(ProviderContainer& container, Course course, Cour
         title_ = qobject_cast<QLabel*>(status->title());
     }
     QVBoxLayout* column = page->column();
-    column->addWidget(new CourseBalancesCard(container_, courseId_, termId_));
+    column->addWidget(
+        new CourseBalancesCard(container_, courseId_, courseCreditsPageBuilder(container_, courseId_), termId_));
     column->addWidget(courseLine(courseTimeText(this, term_.startAt()) + QStringLiteral(" — ") +
                                      courseTimeText(this, term_.endAt()),
                                  QStringLiteral("course-term-dates")));

@@ -8,7 +8,6 @@
 #include "features/courses/application/courses_providers.h"
 #include "features/courses/domain/course_rules.h"
 #include "features/courses/presentation/course_page_hooks.h"
-#include "features/courses/presentation/pages/course_credits_page.h"
 #include "features/courses/presentation/push_practice_page.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
 #include "features/profile/application/service_points_provider.h"
@@ -28,9 +27,13 @@ void clearCourseLayout(QVBoxLayout* layout) {
     }
 }
 
-CourseBalancesCard::CourseBalancesCard(ProviderContainer& container, qint64 courseId, std::optional<qint64> termId,
-                                       QWidget* parent)
-    : QWidget(parent), container_(container), courseId_(courseId), termId_(termId) {
+CourseBalancesCard::CourseBalancesCard(ProviderContainer& container, qint64 courseId, RouteViewBuilder creditsPage,
+                                       std::optional<qint64> termId, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      courseId_(courseId),
+      creditsPage_(std::move(creditsPage)),
+      termId_(termId) {
     setObjectName(QStringLiteral("course-balances"));
     box_ = new QVBoxLayout(this);
     box_->setContentsMargins(0, 0, 0, 0);
@@ -63,10 +66,7 @@ void CourseBalancesCard::render() {
                                container_.invalidate(courseCreditsProvider(courseId));
                                return;
                            }
-                           ProviderContainer& container = container_;
-                           tasks_.start(pushPracticePage(this, [&container, courseId]() {
-                               return static_cast<QWidget*>(new CourseCreditsPage(container, courseId));
-                           }));
+                           tasks_.start(pushPracticePage(this, creditsPage_));
                        }),
                    1);
 

@@ -17,6 +17,7 @@
 #include "features/messages/presentation/widgets/message_avatar_hook.h"
 #include "features/messages/presentation/widgets/private_message_content.h"
 #include "features/personal/domain/personal_texts.h"
+#include "features/personal/presentation/pages/personal_page_openers.h"
 #include "features/personal/presentation/widgets/partner_thread_action.h"
 
 #include <QGuiApplication>
@@ -373,7 +374,8 @@ void MessageThreadPage::renderFooter() {
         delete item;
     }
     if (kind.startsWith(QLatin1String("partner:"))) {
-        footerLayout_->addWidget(new PartnerThreadAction(container_, business, thread->businessId()));
+        footerLayout_->addWidget(
+            new PartnerThreadAction(business, thread->businessId(), personalPageOpeners(container_)));
     } else if (kind == QLatin1String("composer")) {
         const auto self = guardOf(this);
         MessageComposeOptions options{.threadId = threadId_, .inlineMode = true};

@@ -18,10 +18,10 @@
 #include "features/messages/presentation/pages/analysis_result_view.h"
 #include "features/messages/presentation/pages/inbox_row_ref.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
+#include "features/messages/presentation/pages/message_pages.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
 #include "features/messages/presentation/widgets/inbox_row.h"
 #include "features/messages/presentation/widgets/message_icons.h"
-#include "features/messages/presentation/widgets/message_pages.h"
 #include "features/personal/domain/personal_texts.h"
 
 #include <QHBoxLayout>

@@ -10,7 +10,6 @@
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/messages/application/communication_providers.h"
 #include "features/messages/presentation/widgets/message_icons.h"
-#include "features/messages/presentation/widgets/message_pages.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,8 +19,9 @@ namespace {
 
 constexpr std::chrono::seconds kInboxPoll{40};
 
-QCoro::Task<> inboxButtonOpen(Guard<NotificationInboxButton> button, ProviderContainer* container) {
-    auto opening = openNotificationsPage(button.get(), *container);
+QCoro::Task<> inboxButtonOpen(Guard<NotificationInboxButton> button, ProviderContainer* container,
+                              NotificationInboxButton::OpenInbox open) {
+    auto opening = open(button.get());
     co_await std::move(opening);
     if (button) {
         container->invalidate(notificationUnreadProvider);
@@ -30,8 +30,9 @@ QCoro::Task<> inboxButtonOpen(Guard<NotificationInboxButton> button, ProviderCon
 
 }  // namespace
 
-NotificationInboxButton::NotificationInboxButton(ProviderContainer& container, bool alwaysVisible, QWidget* parent)
-    : QToolButton(parent), container_(container), alwaysVisible_(alwaysVisible) {
+NotificationInboxButton::NotificationInboxButton(ProviderContainer& container, bool alwaysVisible, OpenInbox openInbox,
+                                                 QWidget* parent)
+    : QToolButton(parent), container_(container), alwaysVisible_(alwaysVisible), openInbox_(std::move(openInbox)) {
     setObjectName(QStringLiteral("notification-inbox-button"));
     setToolTip(appFeatureText(this, QStringLiteral("消息列表")));
     setAccessibleName(toolTip());
@@ -99,6 +100,10 @@ void NotificationInboxButton::paintIcon() {
     setProperty("unreadDot", count_ > 0);
 }
 
-void NotificationInboxButton::openInbox() { tasks_.start(inboxButtonOpen(guardOf(this), &container_)); }
+void NotificationInboxButton::openInbox() {
+    if (openInbox_) {
+        tasks_.start(inboxButtonOpen(guardOf(this), &container_, openInbox_));
+    }
+}
 
 }  // namespace verdane

@@ -1,7 +1,5 @@
 #include "features/personal/presentation/widgets/partner_thread_action.h"
 
-#include "features/personal/presentation/pages/seed_partners_page.h"
-#include "features/personal/presentation/pages/shared_seed_action_page.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
 #include <QPushButton>
@@ -9,7 +7,7 @@
 
 namespace verdane {
 
-PartnerThreadAction::PartnerThreadAction(ProviderContainer& container, QString businessType, QString businessId,
+PartnerThreadAction::PartnerThreadAction(QString businessType, QString businessId, PersonalPageOpeners openers,
                                          QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("partner-thread-action"));
@@ -19,12 +17,15 @@ PartnerThreadAction::PartnerThreadAction(ProviderContainer& container, QString b
     auto* button = new QPushButton(personalTextOf(this, request ? "viewRequest" : "viewShared"));
     button->setObjectName(QStringLiteral("partner-thread-action-button"));
     button->setProperty("buttonRole", QStringLiteral("filled"));
-    connect(button, &QPushButton::clicked, this, [this, &container, request, businessId] {
-        tasks_.start(openPersonalPage(this, [&container, request, businessId]() -> QWidget* {
+    connect(button, &QPushButton::clicked, this, [this, openers = std::move(openers), request, businessId] {
+        if (request ? !openers.partnersPage : !openers.sharedActionPage) {
+            return;
+        }
+        tasks_.start(openPersonalPage(this, [openers, request, businessId]() -> QWidget* {
             if (request) {
-                return new SeedPartnersPage(container, false);
+                return openers.partnersPage(false);
             }
-            return new SharedSeedActionPage(container, businessId);
+            return openers.sharedActionPage(businessId);
         }));
     });
     layout->addWidget(button);

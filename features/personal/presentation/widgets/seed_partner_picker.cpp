@@ -5,8 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/personal/domain/personal_texts.h"
-#include "features/personal/presentation/pages/seed_partners_page.h"
 #include "features/personal/presentation/widgets/partner_permission_choices.h"
+#include "features/personal/presentation/widgets/personal_page_openers.h"
 #include "features/personal/presentation/widgets/personal_views.h"
 
 #include <QEvent>
@@ -17,7 +17,11 @@ namespace verdane {
 namespace {
 
 QCoro::Task<> pickSeedPartner(Guard<SeedPartnerPicker> picker, ProviderContainer* container) {
-    auto opening = openPersonalPage(picker.get(), [container] { return new SeedPartnersPage(*container, true); });
+    const std::function<QWidget*(bool)> partnersPage = container->read(seedPartnerPickerOpenersProvider)->partnersPage;
+    if (!partnersPage) {
+        co_return;
+    }
+    auto opening = openPersonalPage(picker.get(), [partnersPage] { return partnersPage(true); });
     const std::optional<QVariant> chosen = co_await std::move(opening);
     if (picker && chosen && chosen->canConvert<QString>()) {
         picker->choose(chosen->toString());

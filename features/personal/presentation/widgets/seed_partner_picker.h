@@ -2,7 +2,8 @@
 #include "core/platform/owned_tasks.h"
 // The partner control of the action dialogs, above their partner-name field:
 // choose a partner from the seed partners page, change the chosen partner's
-// permission, or go back to typing a name. It keeps no state of its own.
+// permission, or go back to typing a name. It keeps no state of its own. It
+// chooses on the page seedPartnerPickerOpenersProvider hands it.
 #include <QWidget>
 
 class QPushButton;

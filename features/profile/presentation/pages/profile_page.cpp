@@ -26,6 +26,7 @@
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
 #include "features/profile/application/service_points_provider.h"
+#include "features/profile/presentation/pages/invitation_poster_page.h"
 #include "features/profile/presentation/pages/personal_info_page.h"
 #include "features/profile/presentation/personal_page.h"
 #include "features/profile/presentation/profile_page_hooks.h"
@@ -216,7 +217,9 @@ QList<QWidget*> ProfilePage::cards(const ProfileState& state) {
     const AsyncValue<QString> code = shownInvitationCode(container_.read(myInvitationCodeProvider)->state(),
                                                          *container_.read(cachedInvitationCodeProvider));
     return {
-        panel(new ProfileHeaderCard(container_, state, membership, code, this)),
+        panel(new ProfileHeaderCard(
+            container_, state, membership, code,
+            [container = &container_](QWidget* from) { openInvitationPosterPage(from, *container); }, this)),
         panel(new ProfilePointsCard(container_, *state.userProfile, this)),
         panel(personalCard(), QStringLiteral("profile-personal-memory-card")),
         panel(new SeedPartnersEntry(container_, this), QStringLiteral("profile-partners-card")),

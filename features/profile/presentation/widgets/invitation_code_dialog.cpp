@@ -16,7 +16,6 @@
 #include "features/profile/application/invitation_providers.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
-#include "features/profile/presentation/pages/invitation_poster_page.h"
 #include "features/profile/presentation/widgets/profile_icons.h"
 
 #include <QClipboard>
@@ -45,8 +44,9 @@ void showGreenSnackBar(QWidget* context, const QString& text) {
 
 }  // namespace
 
-InvitationCodeDialog::InvitationCodeDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+InvitationCodeDialog::InvitationCodeDialog(ProviderContainer& container, std::function<void(QWidget* from)> openPoster,
+                                           QWidget* parent)
+    : QWidget(parent), container_(container), openPoster_(std::move(openPoster)) {
     setObjectName(QStringLiteral("invitation-code-dialog"));
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +112,11 @@ void InvitationCodeDialog::render() {
                                            appFeatureText(this, QStringLiteral("导出邀请海报")));
             poster->setObjectName(QStringLiteral("invitation-export-poster"));
             poster->setProperty("buttonRole", QStringLiteral("outlined"));
-            connect(poster, &QPushButton::clicked, this, [this] { openInvitationPosterPage(this, container_); });
+            connect(poster, &QPushButton::clicked, this, [this] {
+                if (openPoster_) {
+                    openPoster_(this);
+                }
+            });
             panelColumn->addWidget(appDialogActionsRow({copy, link, poster}));
             return 0;
         },

@@ -16,7 +16,6 @@
 #include "core/widgets/text/plain_text_label.h"
 #include "features/profile/application/profile_controller.h"
 #include "features/profile/application/profile_providers.h"
-#include "features/profile/presentation/pages/invitation_poster_page.h"
 #include "features/profile/presentation/widgets/invitation_code_dialog.h"
 #include "features/profile/presentation/widgets/membership_level_chip.h"
 #include "features/profile/presentation/widgets/profile_avatar.h"
@@ -95,8 +94,8 @@ QString profileDaysLeftText(const QWidget* context, qint64 daysLeft) {
 
 ProfileHeaderCard::ProfileHeaderCard(ProviderContainer& container, const ProfileState& state,
                                      const MembershipStatus& membership, const AsyncValue<QString>& invitationCode,
-                                     QWidget* parent)
-    : QWidget(parent), container_(container) {
+                                     std::function<void(QWidget* from)> openPoster, QWidget* parent)
+    : QWidget(parent), container_(container), openPoster_(std::move(openPoster)) {
     setObjectName(QStringLiteral("profile-header-card"));
     const UserProfile& profile = *state.userProfile;
     const auto theme = AppTheme::of(parent);
@@ -285,10 +284,15 @@ QWidget* ProfileHeaderCard::invitationCard(const AsyncValue<QString>& value) {
         });
     }
     ProviderContainer* container = &container_;
-    connect(poster, &QToolButton::clicked, this, [this, container] { openInvitationPosterPage(this, *container); });
+    connect(poster, &QToolButton::clicked, this, [this] {
+        if (openPoster_) {
+            openPoster_(this);
+        }
+    });
     connect(card, &QPushButton::clicked, this, [this, card, container] {
         tasks_.start(showAppAnchoredDialog(
-            this, [container] { return new InvitationCodeDialog(*container); }, {.anchor = card}));
+            this, [container, openPoster = openPoster_] { return new InvitationCodeDialog(*container, openPoster); },
+            {.anchor = card}));
     });
     row->addWidget(copyLink);
     row->addWidget(poster);

@@ -1,7 +1,8 @@
 #pragma once
 // The first card of the profile page: the avatar with its upload control,
 // the username and bio with their edit dialogs, the phone number, the
-// membership with its expiry, and the own invitation code with its actions.
+// membership with its expiry, and the own invitation code with its actions
+// (its poster is what `openPoster`, from the profile page, opens over `from`).
 #include "core/di/async_value.h"
 #include "core/di/provider.h"
 #include "core/platform/owned_tasks.h"
@@ -10,6 +11,8 @@
 
 #include <QCoroTask>
 #include <QWidget>
+
+#include <functional>
 
 namespace verdane {
 
@@ -21,7 +24,8 @@ class ProfileHeaderCard : public QWidget {
     Q_OBJECT
 public:
     ProfileHeaderCard(ProviderContainer& container, const ProfileState& state, const MembershipStatus& membership,
-                      const AsyncValue<QString>& invitationCode, QWidget* parent = nullptr);
+                      const AsyncValue<QString>& invitationCode, std::function<void(QWidget* from)> openPoster,
+                      QWidget* parent = nullptr);
 
 private:
     QWidget* membershipCard(const MembershipStatus& membership);
@@ -30,6 +34,7 @@ private:
     QCoro::Task<> openAvatarOptions();
 
     ProviderContainer& container_;
+    std::function<void(QWidget* from)> openPoster_;
     OwnedTasks tasks_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/widgets/diagnostics/operation_error_panel.h"
 #include "core/widgets/refresh/app_refresh_app_bar.h"
 #include "features/course_services/application/course_service_providers.h"
+#include "features/course_services/presentation/pages/course_service_page_openers.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 #include "features/tavix/presentation/widgets/tavix_dynamic_form.h"
 #include "tests/support/signed_in_app.h"
@@ -146,7 +147,8 @@ TEST_F(TeamSummaryPageTest, AnEntryWithoutItsDefinitionShowsTheFormatError) {
     ASSERT_TRUE(spinUntil([&] { return available->findChild<DiagnosticErrorMessage*>() != nullptr; }));
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("team-summary-card-7-31")), nullptr);
 
-    auto* section = new TermTeamSummariesSection(container(), 12, 31, &window.widget);
+    auto* section =
+        new TermTeamSummariesSection(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
     section->show();
     ASSERT_TRUE(spinUntil([&] {
         return !container().read(teamSummaryHistoryProvider)->state().isLoading() &&

@@ -2,10 +2,16 @@
 // practice-summary entry says what it knows (reading, failed, none, a count)
 // and the team summaries show their cards and the way to the submissions,
 // also for a term that has only submissions.
+#include "features/course_services/presentation/pages/course_service_page_openers.h"
+#include "features/course_services/presentation/pages/course_summary_pages.h"
+#include "features/course_services/presentation/pages/team_summaries_page.h"
+#include "features/course_services/presentation/pages/team_summary_page.h"
 #include "features/course_services/presentation/widgets/term_course_service_sections.h"
 
 #include "features/course_services/application/course_service_providers.h"
 #include "features/course_services/application/course_summary_providers.h"
+#include "core/widgets/dialogs/app_page_route.h"
+#include "features/course_services/presentation/widgets/course_service_views.h"
 #include "features/courses/presentation/widgets/course_page_kit.h"
 #include "tests/support/signed_in_app.h"
 #include "tests/support/widget_fixture.h"
@@ -14,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +72,8 @@ TEST_F(TermCourseServiceSectionsTest, ThePracticeSummaryEntrySaysWhatItKnows) {
         ThemedWindow window(AppThemePreset::classicLight, {800, 400});
         window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
         publishApp(&window.widget);
-        auto* entry = new TermPracticeSummaryEntry(container(), 12, 31, &window.widget);
+        auto* entry =
+            new TermPracticeSummaryEntry(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
         entry->show();
         EXPECT_EQ(entry->subtitle(), QStringLiteral("正在读取总结"));
         EXPECT_TRUE(spinUntil([&] { return entry->subtitle() == c.subtitle; })) << entry->subtitle().toStdString();
@@ -76,7 +84,8 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     ThemedWindow window(AppThemePreset::classicLight, {800, 600});
     window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
     publishApp(&window.widget);
-    auto* open = new TermTeamSummariesSection(container(), 12, 31, &window.widget);
+    auto* open =
+        new TermTeamSummariesSection(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
     open->show();
     ASSERT_TRUE(spinUntil([&] { return open->findChild<QPushButton*>(QStringLiteral("course-term-team-history")); }));
     EXPECT_FALSE(open->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty())
@@ -95,13 +104,15 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     EXPECT_EQ(heading->font().weight(), pageHeading->font().weight());
 
     // Term 30 has a reviewed submission but nothing open: the heading and the button, no card.
-    auto* past = new TermTeamSummariesSection(container(), 12, 30, &window.widget);
+    auto* past =
+        new TermTeamSummariesSection(container(), 12, 30, courseServicePageOpeners(container()), &window.widget);
     past->show();
     ASSERT_TRUE(spinUntil([&] { return past->findChild<QPushButton*>(QStringLiteral("course-term-team-history")); }));
     EXPECT_TRUE(past->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$"))).isEmpty());
 
     // Another course has neither: the section stays empty.
-    auto* other = new TermTeamSummariesSection(container(), 99, 31, &window.widget);
+    auto* other =
+        new TermTeamSummariesSection(container(), 99, 31, courseServicePageOpeners(container()), &window.widget);
     other->show();
     ASSERT_TRUE(spinUntil([&] {
         return !container().read(teamSummaryHistoryProvider)->state().isLoading() &&
@@ -109,6 +120,50 @@ TEST_F(TermCourseServiceSectionsTest, TeamSummariesShowTheirCardsAndTheWayToTheS
     }));
     runPendingEvents();
     EXPECT_TRUE(other->findChildren<QLabel*>().isEmpty());
+}
+
+// Each tap pushes the page it leads to over the window.
+TEST_F(TermCourseServiceSectionsTest, EachTapOpensItsPage) {
+    ThemedWindow window(AppThemePreset::classicLight, {800, 600});
+    window.widget.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    publishApp(&window.widget);
+    const auto pushed = [&]() -> QWidget* {
+        const QList<AppPageRoute*> routes = window.widget.findChildren<AppPageRoute*>();
+        return routes.isEmpty() ? nullptr : routes.last()->page();
+    };
+    const auto closeAll = [&] {
+        for (AppPageRoute* route : window.widget.findChildren<AppPageRoute*>()) {
+            route->close();
+        }
+        return spinUntil([&] { return pushed() == nullptr; });
+    };
+
+    auto* section =
+        new TermTeamSummariesSection(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
+    section->show();
+    QWidget* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<QWidget*> cards =
+            section->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^course-term-team-summary-\\d+$")));
+        card = cards.isEmpty() ? nullptr : cards.first();
+        return card != nullptr;
+    }));
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<TeamSummaryPage*>(pushed()) != nullptr; })) << "a summary card";
+    ASSERT_TRUE(closeAll());
+    section->findChild<QPushButton*>(QStringLiteral("course-term-team-history"))->click();
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<TeamSummariesPage*>(pushed()) != nullptr; })) << "the history";
+    ASSERT_TRUE(closeAll());
+
+    changeState([&](Json& own) { own["courseSummaries"] = Json::array({summary("a", 31)}); });
+    container().invalidate(courseSummariesProvider);
+    auto* entry =
+        new TermPracticeSummaryEntry(container(), 12, 31, courseServicePageOpeners(container()), &window.widget);
+    entry->show();
+    ASSERT_TRUE(spinUntil([&] { return entry->subtitle() == QStringLiteral("课程方已下发 1 份总结"); }))
+        << entry->subtitle().toStdString();
+    QTest::keyClick(entry->findChild<CourseServiceTapArea*>(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<CourseSummariesPage*>(pushed()) != nullptr; })) << "the summaries";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // read marks and end-following, and the inbox opening its rows.
 #include "core/localization/app_inline_text.h"
 #include "features/messages/presentation/pages/message_compose_page.h"
+#include "features/messages/presentation/pages/message_pages.h"
 #include "features/messages/presentation/pages/message_thread_page.h"
 #include "core/widgets/paged_list/paged_list_model.h"
 #include "core/widgets/paged_list/paged_list_view.h"
@@ -122,7 +123,8 @@ TEST(PrivateAttachmentFileRowTest, DrawsItsIconsAsGlyphsWithTheNameOverTheSize) 
 }
 
 TEST_F(MessagesPagesTest, TheEnvelopeFollowsTheThemeAtOnce) {
-    auto* button = show(new NotificationInboxButton(container(), true), AppThemePreset::classicDark, {300, 200});
+    auto* button = show(new NotificationInboxButton(container(), true, notificationsPageOpener(container())),
+                        AppThemePreset::classicDark, {300, 200});
     test::runPendingEvents();
     const QColor darkInk = AppThemeFactory::build(AppThemePreset::classicDark)->scheme.onSurface;
     const QColor lightInk = AppThemeFactory::build(AppThemePreset::classicLight)->scheme.onSurface;

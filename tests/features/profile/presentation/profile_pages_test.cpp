@@ -494,6 +494,43 @@ TEST_F(ProfilePagesTest, AFailedEditKeepsTheDialogAndItsValuesUntilASaveSucceeds
     EXPECT_EQ(updates.last().json()["occupation"], "Nurse");
 }
 
+// The poster opens from the header card's poster button and from the code dialog's export button.
+TEST_F(ProfilePagesTest, ThePosterOpensFromTheHeaderCardAndFromTheCodeDialog) {
+    openSignedIn();
+    auto* page = show(new ProfileRoutePage(container()), {1000, 900});
+    // The poster page goes over the whole window, above the dialogs shown there.
+    const auto posterRoute = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (AppDialogRoute* route : top->findChildren<AppDialogRoute*>()) {
+                if (route->isVisible() && !route->closing() && route->findChild<InvitationPosterPage*>()) {
+                    return route;
+                }
+            }
+        }
+        return static_cast<AppDialogRoute*>(nullptr);
+    };
+    QToolButton* poster = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        poster = page->findChild<QToolButton*>(QStringLiteral("profile-invitation-poster"));
+        return poster && poster->isEnabled();
+    }));
+    poster->click();
+    AppDialogRoute* route = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (route = posterRoute()); })) << "the header card's button";
+    route->reject();
+    ASSERT_TRUE(spinUntil([&] { return posterRoute() == nullptr; }));
+
+    page->findChild<QPushButton*>(QStringLiteral("profile-invitation-card"))->click();
+    QPushButton* exportPoster = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        AppDialogRoute* dialog = shownRoute();
+        exportPoster = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("invitation-export-poster")) : nullptr;
+        return exportPoster != nullptr;
+    }));
+    exportPoster->click();
+    ASSERT_TRUE(spinUntil([&] { return posterRoute() != nullptr; })) << "the code dialog's export button";
+}
+
 TEST_F(ProfilePagesTest, ThePosterIsSavedAsAJpegOfTheWholePosterAndACancelIsQuiet) {
     openSignedIn();
     auto* page = show(new InvitationPosterPage(container()), {700, 1000});

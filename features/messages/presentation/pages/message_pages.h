@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,8 @@ QCoro::Task<std::optional<QString>> openComposePage(QWidget* context, ProviderCo
                                                      MessageComposeOptions options);
 QCoro::Task<> openThreadPage(QWidget* context, ProviderContainer& container, QString threadId);
 QCoro::Task<> openNotificationsPage(QWidget* context, ProviderContainer& container);
+// The inbox button's opener: the notifications page over `container`.
+std::function<QCoro::Task<>(QWidget* from)> notificationsPageOpener(ProviderContainer& container);
 // The page of an opened notification's target: the analysis result, or a course-result page.
 QCoro::Task<> openNotificationTarget(QWidget* context, ProviderContainer& container, QString targetType,
                                      QString targetId);

@@ -1,4 +1,4 @@
-#include "features/messages/presentation/widgets/message_pages.h"
+#include "features/messages/presentation/pages/message_pages.h"
 
 #include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/dialogs/app_page_route.h"
@@ -30,6 +30,10 @@ QCoro::Task<> openThreadPage(QWidget* context, ProviderContainer& container, QSt
 QCoro::Task<> openNotificationsPage(QWidget* context, ProviderContainer& container) {
     auto pushing = pushAppPage(context, [&container]() -> QWidget* { return new NotificationsPage(container); });
     co_await std::move(pushing);
+}
+
+std::function<QCoro::Task<>(QWidget* from)> notificationsPageOpener(ProviderContainer& container) {
+    return [container = &container](QWidget* from) { return openNotificationsPage(from, *container); };
 }
 
 QCoro::Task<> openNotificationTarget(QWidget* context, ProviderContainer& container, QString targetType,
