@@ -584,6 +584,19 @@ public:
         viewport()->setAutoFillBackground(false);
     }
     bool scrollable() const { return scrollable_; }
+    // A scroll view inside the content asks for its own content's height, but
+    // nothing tells its layout when that content grows (a label that appears
+    // once the content is under its theme, an error line): the request its
+    // content posts to its viewport measures the view again, and with it the
+    // dialog.
+    void watchNestedScrollViews() {
+        if (!widget()) {
+            return;
+        }
+        for (QAbstractScrollArea* nested : widget()->findChildren<QAbstractScrollArea*>()) {
+            nested->viewport()->installEventFilter(this);
+        }
+    }
     // As tall as the content is now: the toolkit keeps the first height it saw
     // and stops at 24 lines, so a section that opens later would stay hidden
     // (the dialog's own maximum height still holds).
@@ -600,6 +613,14 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            if (auto* nested = qobject_cast<QAbstractScrollArea*>(static_cast<QWidget*>(watched)->parentWidget())) {
+                nested->updateGeometry();
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
     bool event(QEvent* event) override {
         // The content's layout changed: the dialog lays itself out again.
         if (event->type() == QEvent::LayoutRequest) {
@@ -713,6 +734,7 @@ void AppAdaptiveAlertDialog::build() {
     if (scroll) {
         scroll->setWidget(contentBox);
         contentBox->setAutoFillBackground(false);
+        scroll->watchNestedScrollViews();
     }
 }
 
