@@ -214,7 +214,7 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     state_->setObjectName(QStringLiteral("form-goal-picker-state"));
     state_->setWordWrap(true);
     state_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(state_);
+    layout->addWidget(state_, 1);
     retry_ = new QPushButton(AppLocalizations::of(context).pick(QStringLiteral("重试"), QStringLiteral("重試"), QStringLiteral("Retry")), this);
     retry_->setObjectName(QStringLiteral("form-goal-picker-retry"));
     retry_->hide();
@@ -265,8 +265,11 @@ QCoro::Task<> FormGoalPicker::loadNext() {
         self->last_ = loaded.last;
         self->nextPage_ = page + 1;
         self->loading_ = false;
-        self->state_->setText(self->list_->count() == 0 && self->last_ ? self->noGoalsText_ : QString());
-        self->state_->setVisible(!self->state_->text().isEmpty());
+        // No goals at all: the notice takes the list's place, in the middle of the dialog.
+        const bool none = self->list_->count() == 0 && self->last_;
+        self->list_->setVisible(!none);
+        self->state_->setText(none ? self->noGoalsText_ : QString());
+        self->state_->setVisible(none);
         if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
             self->tasks_.start(self->loadNext());
         }

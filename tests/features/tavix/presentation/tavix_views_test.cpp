@@ -240,6 +240,7 @@ TEST_F(TavixViewsTest, TheGoalFieldSpeaksEachLanguage) {
             return state && state->text() == c.none;
         })) << (state ? state->text().toStdString() : std::string());
         EXPECT_TRUE(shownTexts(picker).contains(c.choose));
+        EXPECT_TRUE(picker->list()->isHidden()) << "the notice takes the empty list's place";
         picker->reject();
         finish(choosing);
     }
