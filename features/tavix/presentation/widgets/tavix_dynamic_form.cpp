@@ -6,7 +6,6 @@
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_motion.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "core/widgets/text/plain_text_label.h"
 #include "features/tavix/domain/tavix_texts.h"
 #include "features/tavix/presentation/widgets/form_goal_field.h"
@@ -23,15 +22,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace verdane {
 namespace {
-
-constexpr char32_t kUnfoldLessCodePoint = 0xE5D6;
-constexpr char32_t kUnfoldMoreCodePoint = 0xE5D7;
-constexpr char32_t kOpenInFullCodePoint = 0xF1CE;
 
 std::string tavixKey(const QString& key) { return json::toStd(key); }
 
@@ -433,11 +429,7 @@ void TavixDynamicForm::refresh() {
         const bool allCollapsed = collapsedSections_.size() == sections_.size();
         toggleAll_->setText(allCollapsed ? appInlineText(this, "全部展开", "全部展開", "Expand all")
                                          : appInlineText(this, "全部收起", "全部收起", "Collapse all"));
-        if (toggleAll_->property("allCollapsed") != QVariant(allCollapsed)) {
-            toggleAll_->setProperty("allCollapsed", allCollapsed);
-            toggleAll_->setIcon(verdaneGlyphIcon(allCollapsed ? kUnfoldMoreCodePoint : kUnfoldLessCodePoint,
-                                                 AppTheme::of(this)->scheme.primary, 18));
-        }
+        toggleAll_->setIcon(style()->standardIcon(allCollapsed ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
     }
     for (auto slot = errorSlots_.constBegin(); slot != errorSlots_.constEnd(); ++slot) {
         const QString& key = slot.key();
@@ -509,7 +501,7 @@ QWidget* TavixDynamicForm::buildField(const TavixFormField& field, bool grouped)
     errorSlots_.insert(field.fieldKey, errorSlot);
     if (tavix_field_type::isText(field.type)) {
         if (expandIcon_.isNull()) {
-            expandIcon_ = verdaneGlyphIcon(kOpenInFullCodePoint, AppTheme::of(this)->scheme.primary, 18);
+            expandIcon_ = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
         }
         auto* expand = new QPushButton(expandIcon_, appInlineText(this, "展开编辑", "展開編輯", "Expand editor"), row);
         expand->setObjectName(QStringLiteral("tavix-form-expand-") + field.fieldKey);
