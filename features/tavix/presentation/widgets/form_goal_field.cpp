@@ -9,15 +9,16 @@
 #include "core/theme/app_label_color.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/controls/app_adaptive_controls.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/tavix/application/form_goal_pages.h"
 #include "features/tavix/application/tavix_providers.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -129,19 +130,16 @@ QCoro::Task<> FormGoalField::choose() {
     }
     const std::shared_ptr<const UserApi> api = container->read(formGoalsApiProvider);
     const QString userId = formGoalsUserId(api);
-    auto* picker = new FormGoalPicker([api](int page) { return loadFormGoalPage(api, page); },
-                                      value_ ? value_->goalId() : std::nullopt, this);
+    const std::optional<QString> current = value_ ? value_->goalId() : std::nullopt;
     const auto self = guardOf(this);
-    const auto shownPicker = guardOf(picker);
-    auto closing = qCoro(static_cast<QDialog*>(picker), &QDialog::finished);
-    picker->open();
-    co_await std::move(closing);
-    // Deleted only now: the resumption above is queued on the picker itself.
-    const std::optional<TavixGoalAnswer> chosen = shownPicker ? shownPicker->chosen() : std::nullopt;
-    if (shownPicker) {
-        shownPicker->deleteLater();
-    }
-    if (!self || !chosen) {
+    auto showing = showAppAnchoredDialog(
+        this,
+        [api, current, context = QPointer<QWidget>(this)] {
+            return FormGoalPicker::dialog([api](int page) { return loadFormGoalPage(api, page); }, current, context);
+        },
+        {.anchor = tile_});
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (!self || !answer) {
         co_return;
     }
     // The account may have changed while the picker was open: a choice for the old one is dropped.
@@ -149,55 +147,82 @@ QCoro::Task<> FormGoalField::choose() {
     if (!now || formGoalsUserId(now->read(formGoalsApiProvider)) != userId) {
         co_return;
     }
-    self->value_ = *chosen;
+    const QVariantMap chosen = answer->toMap();
+    self->value_ = TavixGoalAnswer::chosen(chosen.value(QStringLiteral("goalId")).toString(),
+                                           chosen.value(QStringLiteral("title")).toString());
     self->sync();
     if (self->onChanged_) {
         self->onChanged_(self->value_);
     }
 }
 
-FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, QWidget* parent)
-    : QDialog(parent), loader_(std::move(loader)), currentGoalId_(std::move(currentGoalId)) {
+namespace {
+
+// Asks for the whole 640 by 600 panel and its inset: the window's size bounds it.
+class FormGoalPickerDialog : public AppAdaptiveAlertDialog {
+public:
+    using AppAdaptiveAlertDialog::AppAdaptiveAlertDialog;
+    QSize sizeHint() const override {
+        const QMargins inset = params().insetPadding;
+        return {640 + inset.left() + inset.right(), 600 + inset.top() + inset.bottom()};
+    }
+};
+
+}  // namespace
+
+QWidget* FormGoalPicker::dialog(Loader loader, std::optional<QString> currentGoalId, QWidget* context) {
+    AppAdaptiveAlertDialogParams params;
+    params.content = new FormGoalPicker(std::move(loader), std::move(currentGoalId), context);
+    params.contentPadding = QMargins(16, 16, 16, 16);
+    params.insetPadding = QMargins(16, 16, 16, 16);
+    params.maxWidth = 640;
+    params.constraints = AppBoxConstraints{.minWidth = 280, .maxWidth = 640, .maxHeight = 600};
+    return new FormGoalPickerDialog(params, context);
+}
+
+FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, const QWidget* context)
+    : loader_(std::move(loader)), currentGoalId_(std::move(currentGoalId)) {
     setObjectName(QStringLiteral("form-goal-picker"));
-    resize(640, 600);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout;
-    noGoalsText_ = formGoalText(parent, "noSyncedGoals");
-    auto* title = new QLabel(formGoalText(parent, "chooseGoal"), this);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() + 3);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    noGoalsText_ = formGoalText(context, "noSyncedGoals");
+    auto* title = new QLabel(formGoalText(context, "chooseGoal"), this);
+    setAppTextStyle(title, AppTextStyle::titleLarge);
     header->addWidget(title, 1);
     auto* close = new QPushButton(this);
     setThemedGlyphIcon(close, closeCodePoint);
     close->setObjectName(QStringLiteral("form-goal-picker-close"));
-    close->setToolTip(tr("Close"));
+    close->setToolTip(appDismissLabel(context));
     close->setFlat(true);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &FormGoalPicker::reject);
     header->addWidget(close);
     layout->addLayout(header);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("form-goal-picker-list"));
     list_->setWordWrap(true);
     list_->setSpacing(4);
-    list_->setStyleSheet(QStringLiteral("QListWidget { border: none; background: transparent; }"
-                                        " QListWidget::item { padding: 12px; border-radius: 10px; }"));
+    const AppColorScheme& scheme = AppTheme::of(context)->scheme;
+    list_->setStyleSheet(
+        QStringLiteral("QListWidget { border: none; background: transparent; }"
+                       " QListWidget::item { padding: 12px; border-radius: 12px; border: 1px solid %1; color: %3; }"
+                       " QListWidget::item:selected { background: %2; border-color: %4; color: %3; }")
+            .arg(scheme.outlineVariant.name(QColor::HexArgb), withAlpha(scheme.primary, 0.12).name(QColor::HexArgb),
+                 scheme.onSurface.name(QColor::HexArgb), scheme.primary.name(QColor::HexArgb)));
     layout->addWidget(list_, 1);
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("form-goal-picker-state"));
     state_->setWordWrap(true);
     state_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(state_);
-    retry_ = new QPushButton(AppLocalizations::of(parent).pick(QStringLiteral("重试"), QStringLiteral("重試"), QStringLiteral("Retry")), this);
+    layout->addWidget(state_, 1);
+    retry_ = new QPushButton(AppLocalizations::of(context).pick(QStringLiteral("重试"), QStringLiteral("重試"), QStringLiteral("Retry")), this);
     retry_->setObjectName(QStringLiteral("form-goal-picker-retry"));
     retry_->hide();
     connect(retry_, &QPushButton::clicked, this, [this] { tasks_.start(loadNext()); });
     layout->addWidget(retry_, 0, Qt::AlignHCenter);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chosen_ = TavixGoalAnswer::chosen(item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString());
-        accept();
+        closeAppDialog(this, QVariantMap{{QStringLiteral("goalId"), item->data(Qt::UserRole)},
+                                         {QStringLiteral("title"), item->data(Qt::UserRole + 1)}});
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= list_->verticalScrollBar()->maximum() - 4) {
@@ -206,6 +231,11 @@ FormGoalPicker::FormGoalPicker(Loader loader, std::optional<QString> currentGoal
     });
     tasks_.start(loadNext());
 }
+
+void FormGoalPicker::reject() { dismissAppDialog(this); }
+
+// The dialog's full 640 by 600 less its 16 of padding on every side.
+QSize FormGoalPicker::sizeHint() const { return {608, 568}; }
 
 QCoro::Task<> FormGoalPicker::loadNext() {
     if (loading_ || last_) {
@@ -229,16 +259,17 @@ QCoro::Task<> FormGoalPicker::loadNext() {
                                              (goal.description ? QStringLiteral("\n") + *goal.description : QString()));
             item->setData(Qt::UserRole, goal.goalId);
             item->setData(Qt::UserRole + 1, goal.title);
-            if (selected) {
-                item->setBackground(withAlpha(AppTheme::of(self.get())->scheme.primary, 0.12));
-            }
             self->list_->addItem(item);
+            item->setSelected(selected);
         }
         self->last_ = loaded.last;
         self->nextPage_ = page + 1;
         self->loading_ = false;
-        self->state_->setText(self->list_->count() == 0 && self->last_ ? self->noGoalsText_ : QString());
-        self->state_->setVisible(!self->state_->text().isEmpty());
+        // No goals at all: the notice takes the list's place, in the middle of the dialog.
+        const bool none = self->list_->count() == 0 && self->last_;
+        self->list_->setVisible(!none);
+        self->state_->setText(none ? self->noGoalsText_ : QString());
+        self->state_->setVisible(none);
         if (!self->last_ && self->list_->verticalScrollBar()->maximum() == 0) {
             self->tasks_.start(self->loadNext());
         }

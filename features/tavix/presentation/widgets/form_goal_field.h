@@ -8,7 +8,6 @@
 
 #include <QCoroTask>
 
-#include <QDialog>
 #include <QWidget>
 
 #include <functional>
@@ -57,22 +56,29 @@ private:
     OwnedTasks tasks_;
 };
 
-// The picker: a paged list of the goals in progress; a tap closes it with {goalId, title}.
-class FormGoalPicker : public QDialog {
+// The picker's content, shown in the app's dialog: a paged list of the goals
+// in progress; a tap closes the dialog with {goalId, title}.
+class FormGoalPicker : public QWidget {
     Q_OBJECT
 public:
     using Loader = std::function<QCoro::Task<FormGoalPage>(int page)>;
-    FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, QWidget* parent = nullptr);
-    const std::optional<TavixGoalAnswer>& chosen() const { return chosen_; }
+    // `context` gives the language: the picker is built before it is placed.
+    FormGoalPicker(Loader loader, std::optional<QString> currentGoalId, const QWidget* context);
     QListWidget* list() const { return list_; }
     QCoro::Task<> loadNext();
+    // Closes the dialog without a choice.
+    void reject();
+    // The list fills the dialog: the picker asks for its full size at every width.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
+    // The picker inside the app's dialog, 640 by 600 at most, 16 from the window's edges.
+    static QWidget* dialog(Loader loader, std::optional<QString> currentGoalId, QWidget* context);
 
 private:
     Loader loader_;
     std::optional<QString> currentGoalId_;
-    // Read from the field's language: the picker is a window of its own.
     QString noGoalsText_;
-    std::optional<TavixGoalAnswer> chosen_;
     QListWidget* list_ = nullptr;
     QLabel* state_ = nullptr;
     QPushButton* retry_ = nullptr;

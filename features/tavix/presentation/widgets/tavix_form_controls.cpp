@@ -2,6 +2,7 @@
 
 #include "core/localization/app_inline_text.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/tavix/domain/tavix_json_readers.h"
 #include "core/widgets/controls/app_track_slider.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
@@ -14,7 +15,6 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,7 +107,8 @@ void TavixQuestionCard::update(bool expanded, bool complete, const QString& summ
     }
     if (retoggle) {
         summary_->setVisible(!expanded);
-        toggle_->setIcon(style()->standardIcon(expanded ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+        toggle_->setIcon(verdaneGlyphIcon(expanded ? expandLessCodePoint : expandMoreCodePoint,
+                                          AppTheme::of(this)->scheme.onSurfaceVariant, 22));
         toggle_->setToolTip(expanded ? appInlineText(this, "收起题目", "收起題目", "Collapse question")
                                      : appInlineText(this, "展开题目", "展開題目", "Expand question"));
         // Collapsed bodies stay alive: their inputs keep their text and take part in validation.

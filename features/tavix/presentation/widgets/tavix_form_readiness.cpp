@@ -1,14 +1,20 @@
 #include "features/tavix/presentation/widgets/tavix_form_readiness.h"
 
 #include "core/localization/app_inline_text.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/icons/verdane_glyph_icon.h"
 #include "features/tavix/domain/tavix_texts.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace verdane {
+namespace {
+
+constexpr char32_t kEditNoteCodePoint = 0xE745;
+
+}  // namespace
 
 TavixFormReadiness::TavixFormReadiness(const TavixAnswerValidation& validation, std::function<void()> review,
                                        QWidget* parent)
@@ -40,7 +46,7 @@ TavixFormReadiness::TavixFormReadiness(const TavixAnswerValidation& validation, 
         issue->setFont(small);
         layout->addWidget(issue);
     }
-    auto* button = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    auto* button = new QPushButton(verdaneGlyphIcon(kEditNoteCodePoint, AppTheme::of(parent)->scheme.primary, 18),
                                    appInlineText(parent, "前往检查", "前往檢查", "Review fields"), this);
     button->setObjectName(QStringLiteral("tavix-form-readiness-review"));
     button->setFlat(true);

@@ -13,6 +13,7 @@
 #include "features/tavix/presentation/widgets/tavix_record_summary_card.h"
 #include "features/tavix/presentation/widgets/tavix_ui.h"
 #include "core/error/app_exceptions.h"
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "tests/features/tavix/presentation/tavix_views_fixture.h"
 #include "tests/support/gallery.h"
 
@@ -148,11 +149,11 @@ TEST_F(TavixGalleryTest, RendersTheGoalPickerAndEditor) {
         auto choosing = startTask(field->choose());
         FormGoalPicker* picker = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            picker = field->findChild<FormGoalPicker*>();
+            picker = field->window()->findChild<FormGoalPicker*>();
             return picker && picker->list()->count() == 2;
         }));
         EXPECT_TRUE(viewsSettled());
-        EXPECT_TRUE(picker->grab().toImage().save(galleryFolder() + QStringLiteral("/tavix-goal-picker-%1.png").arg(QLatin1String(label))));
+        EXPECT_TRUE(AppDialogRoute::of(picker)->grab().toImage().save(galleryFolder() + QStringLiteral("/tavix-goal-picker-%1.png").arg(QLatin1String(label))));
         picker->reject();
         finish(choosing);
         save(QStringLiteral("goal-field"), label);

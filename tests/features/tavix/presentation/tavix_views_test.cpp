@@ -1,6 +1,7 @@
 // The read-only Tavix views and the goal field: answers shown by their
 // schema, painted record rows, the readiness banner, and a goal chosen across
 // an account switch.
+#include "core/widgets/dialogs/app_adaptive_dialog.h"
 #include "features/tavix/presentation/widgets/form_goal_field.h"
 #include "features/tavix/presentation/widgets/tavix_answer_list.h"
 #include "features/tavix/presentation/widgets/tavix_form_readiness.h"
@@ -136,7 +137,7 @@ TEST_F(TavixViewsCases, AGoalChosenAfterAnAccountSwitchIsDropped) {
     auto choosing = startTask(field->choose());
     FormGoalPicker* picker = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        picker = field->findChild<FormGoalPicker*>();
+        picker = field->window()->findChild<FormGoalPicker*>();
         return picker && picker->list()->count() == 1;
     }));
     signIn(QStringLiteral("u2"));
@@ -146,7 +147,7 @@ TEST_F(TavixViewsCases, AGoalChosenAfterAnAccountSwitchIsDropped) {
 
     auto again = startTask(field->choose());
     ASSERT_TRUE(spinUntil([&] {
-        picker = field->findChild<FormGoalPicker*>();
+        picker = field->window()->findChild<FormGoalPicker*>();
         return picker && picker->isVisible() && picker->list()->count() == 0 && !picker->findChild<QLabel*>(QStringLiteral("form-goal-picker-state"))->text().startsWith(u'…');
     }));
     picker->reject();
@@ -163,7 +164,7 @@ TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
     auto choosing = startTask(field->choose());
     FormGoalPicker* picker = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        picker = field->findChild<FormGoalPicker*>();
+        picker = field->window()->findChild<FormGoalPicker*>();
         return picker && picker->list()->count() == 1;
     }));
     picker->list()->itemClicked(picker->list()->item(0));
@@ -175,8 +176,12 @@ TEST_F(TavixViewsCases, AGoalIsChosenAndCleared) {
 
     auto* disabled = place(new FormGoalField(TavixGoalAnswer::fromJson(Json{{"goalId", "g1"}, {"title", "Run"}}), false, [&](const std::optional<TavixGoalAnswer>& v) { changes.append(tavixGoalAnswerJson(v)); }));
     EXPECT_FALSE(disabled->clearButton()->isEnabled());
+    // The first picker may still be closing.
+    const QList<FormGoalPicker*> before = disabled->window()->findChildren<FormGoalPicker*>();
     await(disabled->choose());
-    EXPECT_EQ(disabled->findChild<FormGoalPicker*>(), nullptr);
+    for (FormGoalPicker* shown : disabled->window()->findChildren<FormGoalPicker*>()) {
+        EXPECT_TRUE(before.contains(shown)) << "a disabled field opens no picker";
+    }
 }
 
 }  // namespace
@@ -230,11 +235,38 @@ TEST_F(TavixViewsTest, TheGoalFieldSpeaksEachLanguage) {
         FormGoalPicker* picker = nullptr;
         QLabel* state = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            picker = empty->findChild<FormGoalPicker*>();
+            picker = empty->window()->findChild<FormGoalPicker*>();
             state = picker ? picker->findChild<QLabel*>(QStringLiteral("form-goal-picker-state")) : nullptr;
             return state && state->text() == c.none;
         })) << (state ? state->text().toStdString() : std::string());
         EXPECT_TRUE(shownTexts(picker).contains(c.choose));
+        EXPECT_TRUE(picker->list()->isHidden()) << "the notice takes the empty list's place";
+        picker->reject();
+        finish(choosing);
+    }
+}
+
+// The picker opens in the app's dialog: a rounded panel of 640 by 600 where
+// the window has room, 16 from its edges where it has not.
+TEST_F(TavixViewsTest, TheGoalPickerIsAPanelOfTheAppsDialog) {
+    struct Case {
+        QSize window, panel;
+    };
+    const Case cases[] = {{{1280, 800}, {640, 600}}, {{420, 800}, {388, 600}}};
+    for (const Case& c : cases) {
+        window(AppThemePreset::classicLight, c.window);
+        auto* field = place(new FormGoalField(std::nullopt, true, [](const std::optional<TavixGoalAnswer>&) {}));
+        auto choosing = startTask(field->choose());
+        FormGoalPicker* picker = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            picker = field->window()->findChild<FormGoalPicker*>();
+            return picker && picker->isVisible();
+        }));
+        ASSERT_NE(AppDialogRoute::of(picker), nullptr) << "the picker is not a window of its own";
+        auto* dialog = qobject_cast<AppAdaptiveAlertDialog*>(AppDialogRoute::of(picker)->page());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(viewsSettled());
+        EXPECT_EQ(dialog->panel()->size(), c.panel);
         picker->reject();
         finish(choosing);
     }
