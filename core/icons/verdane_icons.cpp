@@ -10,6 +10,7 @@
 #include <QHashFunctions>
 #include <QImage>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -200,9 +201,12 @@ GlyphPicture drawnGlyph(const GlyphPictureKey& key, const VerdaneIcon& icon, con
 }
 
 // A picture stands in for the glyph only where it lands pixel for pixel: an
-// unscaled, unrotated device of one pixel a point, drawn over without opacity.
-bool drawsPixelForPixel(const QPainter& painter) {
-    return painter.deviceTransform().type() <= QTransform::TxTranslate && painter.device() != nullptr &&
+// unscaled, unrotated raster device of one pixel a point, drawn over without
+// opacity. Printers, pictures and vector files keep the glyph itself.
+bool drawsPixelForPixel(QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine != nullptr && engine->type() == QPaintEngine::Raster &&
+           painter.deviceTransform().type() <= QTransform::TxTranslate && painter.device() != nullptr &&
            painter.device()->devicePixelRatio() == 1 && painter.opacity() == 1 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
            painter.testRenderHint(QPainter::TextAntialiasing);
