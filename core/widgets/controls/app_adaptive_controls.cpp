@@ -8,12 +8,14 @@
 #include "core/theme/app_theme_surface.h"
 #include "core/theme/app_typography.h"
 
+#include <QCache>
+#include <QCoreApplication>
+#include <QHashFunctions>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,34 @@ const QColor standardRed = QColor::fromRgba(0xFFF44336);
 // The theme's style sheet sets a smaller minimum on tool buttons; this keeps 56 x 56.
 const QString fixed56 =
     QStringLiteral("min-width: 56px; max-width: 56px; min-height: 56px; max-height: 56px; padding: 0;");
+
+// What a content panel's picture depends on: its size on the device and its look.
+struct PanelPictureKey {
+    double width = 0;
+    double height = 0;
+    double ratio = 1;
+    QRgb fill = 0;
+    QRgb border = 0;
+    double borderWidth = 0;
+    bool superellipse = false;
+    AppCornerRadii radii;
+    bool operator==(const PanelPictureKey&) const = default;
+    friend size_t qHash(const PanelPictureKey& key, size_t seed = 0) {
+        return qHashMulti(seed, key.width, key.height, key.ratio, key.fill, key.border, key.borderWidth,
+                          key.superellipse, key.radii.topLeft, key.radii.topRight, key.radii.bottomRight,
+                          key.radii.bottomLeft);
+    }
+};
+
+// The panels' pictures, their cost in KiB: a few lists' worth of panel sizes.
+// Pictures belong to the application, so they go with it.
+QCache<PanelPictureKey, QPixmap>& panelPictures() {
+    static QCache<PanelPictureKey, QPixmap> pictures = [] {
+        qAddPostRoutine([] { panelPictures().clear(); });
+        return QCache<PanelPictureKey, QPixmap>(8 * 1024);
+    }();
+    return pictures;
+}
 
 bool isGlass(const QWidget* widget) { return AppThemeVisuals::of(widget).family == AppThemeFamily::liquidGlass; }
 
@@ -159,19 +189,12 @@ void paintAppContentPanel(QPainter& painter, const QWidget* context, const QRect
     const AppCornerRadii& r = params.radii;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Rows of a list paint many panels of one size: an antialiased outline is drawn once per size and look.
-    const QString key = QStringLiteral("verdane-panel:%1x%2@%3:%4:%5:%6:%7:%8:%9:%10")
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(ratio)
-                            .arg(l.fill.rgba())
-                            .arg(l.borderColor.rgba())
-                            .arg(l.borderWidth)
-                            .arg(l.superellipse)
-                            .arg(r.topLeft)
-                            .arg(r.topRight)
-                            .arg(QStringLiteral("%1:%2").arg(r.bottomLeft).arg(r.bottomRight));
+    const PanelPictureKey key{rect.width(), rect.height(), ratio, l.fill.rgba(), l.borderColor.rgba(), l.borderWidth,
+                              l.superellipse, r};
     QPixmap panel;
-    if (!QPixmapCache::find(key, &panel)) {
+    if (const QPixmap* kept = panelPictures().object(key)) {
+        panel = *kept;
+    } else {
         panel = QPixmap((rect.size() * ratio).toSize());
         panel.setDevicePixelRatio(ratio);
         panel.fill(Qt::transparent);
@@ -182,7 +205,8 @@ void paintAppContentPanel(QPainter& painter, const QWidget* context, const QRect
         paintShape(p, appCornerShape(area.adjusted(inset, inset, -inset, -inset), r, l.superellipse), l.fill,
                    l.borderColor, l.borderWidth);
         p.end();
-        QPixmapCache::insert(key, panel);
+        const qint64 kib = qint64(panel.width()) * panel.height() * 4 / 1024;
+        panelPictures().insert(key, new QPixmap(panel), std::max<qint64>(1, kib));
     }
     // Only the rim is blended from the picture; the inside is the plain fill.
     const int rim = int(std::ceil(std::max({r.topLeft, r.topRight, r.bottomLeft, r.bottomRight}) *

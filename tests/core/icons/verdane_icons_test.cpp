@@ -127,6 +127,62 @@ TEST(VerdaneIconsTest, FontsRegisterAfterTheConfigurationLoadedEarly) {
     EXPECT_TRUE(QFontMetrics(symbols).inFontUcs4(taskAltCodePoint));
 }
 
+// An icon over a background that is not one colour, painted the way the glyph
+// itself is drawn and by paintVerdaneIcon twice (the second from what the first
+// kept): all three pictures agree pixel for pixel.
+TEST(VerdaneIconsTest, AKeptGlyphPaintsThePixelsOfTheGlyphItself) {
+    struct Case {
+        const char* what;
+        QRectF box;
+        QPointF moved;  // the painter's translation
+        VerdaneIcon icon;
+        double size;
+        QColor color;
+        QImage::Format format;
+    };
+    const std::vector<Case> cases{
+        {"whole pixels", QRectF(6, 4, 24, 24), {}, {taskAltCodePoint}, 24, QColor(0x1E, 0x88, 0xE5),
+         QImage::Format_ARGB32_Premultiplied},
+        {"box wider than the glyph", QRectF(0, 0, 60, 40), {3, 2}, {0xE145}, 22, QColor(0xB3, 0x26, 0x1E),
+         QImage::Format_ARGB32_Premultiplied},
+        {"parts of a pixel", QRectF(-8.5, -8.25, 16, 16), {20.25, 21.5}, {0xE15B}, 16, QColor(0x6A, 0x1B, 0x9A),
+         QImage::Format_ARGB32_Premultiplied},
+        {"box smaller than the glyph", QRectF(10, 12, 14, 14), {}, {wbIncandescentCodePoint}, 28,
+         QColor(0x2E, 0x7D, 0x32, 0xA0), QImage::Format_ARGB32_Premultiplied},
+        {"opaque window surface", QRectF(8, 8, 20, 20), {1.5, 0}, verdaneAssistantIcon, 20, QColor(0xFB, 0x8C, 0x00),
+         QImage::Format_RGB32},
+    };
+    const auto background = [](QImage::Format format) {
+        QImage image(64, 64, format);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 64, 64);
+        gradient.setColorAt(0, QColor(0xFF, 0xF8, 0xE1));
+        gradient.setColorAt(1, QColor(0x26, 0x32, 0x38));
+        painter.fillRect(image.rect(), gradient);
+        return image;
+    };
+    for (const Case& c : cases) {
+        QImage drawn = background(c.format);
+        {
+            QPainter painter(&drawn);
+            painter.translate(c.moved);
+            painter.setFont(verdaneIconFont(c.icon, c.size));
+            painter.setPen(c.color);
+            painter.drawText(c.box, Qt::AlignCenter, c.icon.text());
+        }
+        ASSERT_FALSE(drawn == background(c.format)) << c.what << ": the glyph drew nothing";
+        for (const char* pass : {"first", "kept"}) {
+            QImage painted = background(c.format);
+            {
+                QPainter painter(&painted);
+                painter.translate(c.moved);
+                paintVerdaneIcon(painter, c.box, c.icon, c.size, c.color);
+            }
+            EXPECT_TRUE(painted == drawn) << c.what << ", " << pass;
+        }
+    }
+}
+
 TEST(VerdaneAppIconTest, CornerRadiusIsAFifthOfTheSize) {
     VerdaneAppIcon icon(40);
     EXPECT_DOUBLE_EQ(icon.cornerRadius(), 8);

@@ -7,6 +7,7 @@
 #include "core/widgets/menus/app_menu_item.h"
 #include "core/widgets/menus/app_toolbar_menu.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/practice/application/practice_home_journal_keep.h"
 #include "features/practice/application/practice_home_timers.h"
 #include "features/practice/application/practice_providers.h"
 #include "features/practice/domain/practice_json_fields.h"
@@ -322,22 +323,32 @@ void PracticeHomeSliver::render() {
         return;
     }
     // Unchanged entries since the last derivation: their journal is taken over, not copied and sorted again.
-    const bool entriesKept = !entriesChanged_;
-    PracticeHomeInputs inputs = readInputs(!entriesKept);
-    if (entriesKept) {
-        inputs.journal = PracticeHomeJournal{std::move(shown_.entries), std::move(shown_.pendingByOccurrence)};
-    }
+    // A first build takes the journal another home of this type derived from the same settled entries.
+    const auto entriesSource = container_.read(practiceEntriesProvider);
+    const std::shared_ptr<const void> settledEntries =
+        entriesSource->settled() ? std::shared_ptr<const void>(entriesSource) : nullptr;
+    const auto journals = container_.read(practiceHomeJournalKeepProvider);
+    const bool journalRenewed = entriesChanged_;
+    std::optional<PracticeHomeJournal> journal =
+        journalRenewed ? journals->kept(type_, settledEntries)
+                       : PracticeHomeJournal{std::move(shown_.entries), std::move(shown_.pendingByOccurrence)};
+    const bool entriesDerived = !journal;
+    PracticeHomeInputs inputs = readInputs(entriesDerived);
+    inputs.journal = std::move(journal);
     entriesChanged_ = false;
     const qint64 at = inputs.now;
     PracticeHomeState derived = derivePracticeHome(std::move(inputs));
     shown_ = std::move(derived);
+    if (entriesDerived && settledEntries) {
+        journals->keep(type_, settledEntries, PracticeHomeJournal{shown_.entries, shown_.pendingByOccurrence});
+    }
     clockFace_ = practiceHomeClockFace(shown_, at);
     if (rebuildSections_) {
         clearSections();
         rebuildSections_ = false;
     }
     renderPlan(shown_);
-    showJournal(showJournal_ && !compact_, !entriesKept);
+    showJournal(showJournal_ && !compact_, journalRenewed);
 }
 
 const std::vector<PracticeEntry>& PracticeHomeSliver::journalEntries() const {
@@ -345,8 +356,8 @@ const std::vector<PracticeEntry>& PracticeHomeSliver::journalEntries() const {
     return journalShown_ ? shown_.entries : noJournal;
 }
 
-void PracticeHomeSliver::showJournal(bool shown, bool entriesDerived) {
-    if (shown == journalShown_ && !(shown && entriesDerived)) {
+void PracticeHomeSliver::showJournal(bool shown, bool renewed) {
+    if (shown == journalShown_ && !(shown && renewed)) {
         return;
     }
     journalShown_ = shown;

@@ -94,9 +94,9 @@ private:
     // Tapping a later or next occurrence: its learning before it opens, else the composer.
     void tapUpcoming(const PracticeOccurrence& occurrence);
     void refreshForced();
-    // The journal is shown (or not) from this build on; `entriesDerived`: this
-    // build derived it from changed entries. Either change tells the owner.
-    void showJournal(bool shown, bool entriesDerived);
+    // The journal is shown (or not) from this build on; `renewed`: this
+    // build's journal comes from changed entries. Either change tells the owner.
+    void showJournal(bool shown, bool renewed);
 
     ProviderContainer& container_;
     PracticePageOpeners openers_;

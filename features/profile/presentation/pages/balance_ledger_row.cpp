@@ -141,15 +141,15 @@ BalanceLedgerRowLayout balanceLedgerRowLayout(const QWidget* list, const Balance
 const BalanceLedgerRowPainter::Row& BalanceLedgerRowPainter::row(const QWidget* list, const BalanceLedgerEntry& entry,
                                                                   bool open, int width) {
     const QFont& font = list->font();
-    const QString key = QStringLiteral("%1:%2:%3:%4:%5")
-                            .arg(entry.logId)
-                            .arg(open ? 1 : 0)
-                            .arg(width)
-                            .arg(font.key(), AppLocalizations::of(list).localeName());
-    if (Row* kept = rows_.object(key); kept && kept->entry == entry) {
+    const RowKey key{entry.logId, width, open};
+    if (Row* kept = rows_.object(key);
+        kept && kept->entry == entry && kept->font == font && kept->locale == list->locale()) {
         return *kept;
     }
-    auto* made = new Row{.entry = entry, .layout = balanceLedgerRowLayout(list, entry, open, QRect(0, 0, width, 0))};
+    auto* made = new Row{.entry = entry,
+                         .font = font,
+                         .locale = list->locale(),
+                         .layout = balanceLedgerRowLayout(list, entry, open, QRect(0, 0, width, 0))};
     const auto shaped = [](const BalanceLedgerRowLayout::Text& text, const QFont& with) {
         QStaticText staticText(text.text);
         staticText.setTextFormat(Qt::PlainText);

@@ -7,6 +7,9 @@
 #include "features/profile/domain/entities/balance_entities.h"
 
 #include <QCache>
+#include <QFont>
+#include <QHashFunctions>
+#include <QLocale>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -50,8 +53,22 @@ public:
     void paint(QPainter& painter, const BalanceLedgerEntry& entry, bool open, const PagedListRowState& row);
 
 private:
+    // Which row a size or paint asks for; the font and locale it was shaped
+    // and worded with are kept in the row and compared, so finding a row
+    // builds no text.
+    struct RowKey {
+        qint64 logId = 0;
+        int width = 0;
+        bool open = false;
+        bool operator==(const RowKey&) const = default;
+        friend size_t qHash(const RowKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.logId, key.width, key.open);
+        }
+    };
     struct Row {
         BalanceLedgerEntry entry;
+        QFont font;
+        QLocale locale;
         BalanceLedgerRowLayout layout;  // at the origin
         QStaticText title;
         QStaticText time;
@@ -60,7 +77,7 @@ private:
     };
     const Row& row(const QWidget* list, const BalanceLedgerEntry& entry, bool open, int width);
 
-    QCache<QString, Row> rows_{2048};  // rows, the length of a long scroll
+    QCache<RowKey, Row> rows_{2048};  // rows, the length of a long scroll
 };
 
 }  // namespace verdane

@@ -305,6 +305,48 @@ TEST_F(PracticeHomeJournalTest, AChangeOfReadsBuildsTheCardsAgainOnlyWhenWhatThe
     EXPECT_NE(card("s1"), nullptr);
 }
 
+// A home built again over the entries another home of its type derived (a
+// return to its tab) takes that journal, the same entries, instead of copying
+// and sorting them again; once the entries are read again, the next home
+// shows what they hold.
+TEST_F(PracticeHomeJournalTest, AHomeShownAgainTakesTheJournalTheLastOneDerivedFromTheSameEntries) {
+    Json entries{{"e1", journalEntry("e1", practiceViewsNow - 3 * kHour)},
+                 {"e2", journalEntry("e2", practiceViewsNow - kHour)}};
+    servePractice(Json{{"entries", entries}});
+    const auto journalOf = [](PracticeHomeSliver* sliver) {
+        std::vector<std::pair<QString, const Json*>> shown;
+        for (const PracticeEntry& entry : sliver->journalEntries()) {
+            shown.emplace_back(QString::fromStdString(entry.json()["entryId"].get<std::string>()), &entry.json());
+        }
+        return shown;
+    };
+    const auto shownHome = [&](std::size_t count) {
+        auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+        EXPECT_TRUE(spinUntil([&] { return journalOf(sliver).size() == count; }));
+        EXPECT_TRUE(readsSettled(sliver));
+        return sliver;
+    };
+    PracticeHomeSliver* first = shownHome(2);
+    const auto derived = journalOf(first);
+    ASSERT_EQ(derived.size(), 2u);
+    EXPECT_EQ(derived[0].first, "e2");
+    delete first;
+
+    PracticeHomeSliver* again = shownHome(2);
+    EXPECT_EQ(journalOf(again), derived) << "the same entries, not copies";
+    delete again;
+
+    entries["e3"] = journalEntry("e3", practiceViewsNow - 10 * 60'000);
+    servePractice(Json{{"entries", entries}});
+    ASSERT_TRUE(await(refreshPracticeHome(container(), false)));
+    PracticeHomeSliver* refreshed = shownHome(3);
+    const auto renewed = journalOf(refreshed);
+    ASSERT_EQ(renewed.size(), 3u);
+    EXPECT_EQ(renewed[0].first, "e3");
+    EXPECT_EQ(renewed[1].first, "e2");
+    EXPECT_EQ(renewed[2].first, "e1");
+}
+
 }  // namespace
 }  // namespace practice_home_journal_test
 }  // namespace verdane::test
