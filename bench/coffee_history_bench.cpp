@@ -180,7 +180,9 @@ void BM_RawSqlite_CoffeeHistory(benchmark::State& state) {
     };
     // Before the measured rounds: both sides make the same entries.
     std::vector<Json> fromRepository;
-    for (const CoffeeRequest& entry : *test::await(env.repository->history())) {
+    // Held here: a range over `*await(...)` would outlive the history it points into.
+    const auto history = test::await(env.repository->history());
+    for (const CoffeeRequest& entry : *history) {
         fromRepository.push_back(entry.toJson());
     }
     if (read() != fromRepository) {

@@ -321,7 +321,8 @@ TEST_F(PracticeHomeJournalTest, AHomeShownAgainTakesTheJournalTheLastOneDerivedF
         return shown;
     };
     const auto shownHome = [&](std::size_t count) {
-        auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false));
+        auto* sliver = place(new PracticeHomeSliver(container(), PracticeType::standard, true, false,
+                                                    practicePageOpeners(container())));
         EXPECT_TRUE(spinUntil([&] { return journalOf(sliver).size() == count; }));
         EXPECT_TRUE(readsSettled(sliver));
         return sliver;
